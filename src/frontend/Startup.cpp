@@ -1,0 +1,15 @@
+#include "frontend/Startup.h"
+
+#include "core/Global_Functions.h"
+#include "eval/PsqTables.h"
+#include "search/HashKeys.h"
+#include "search/UnitHistory.h"
+#include "search/UnitSearch.h"
+
+void InitEngineTables() {
+    InitAttackTables();
+    LoadPsqTables();
+    InitOrderingTables();
+    LoadHashKeys();
+    InitSearchTables();
+}

@@ -1,0 +1,28 @@
+// Standard input and output: protocol lines, console text, colours and the shared input buffer.
+#pragma once
+
+#include <string>
+
+extern bool IsConsole;
+
+// Protocol output: unbuffered, one write per call.
+void WriteRaw(const char* bytes, size_t count);
+void WriteLine(const std::string& text);   // text + LF
+void WriteText(const std::string& text);   // text, no line end
+
+// Console text output (logo, board, prompts, tables): UTF-8, lines end with CR LF, flushed every write.
+void ConsoleWrite(const std::string& text);
+void ConsoleWriteLine(const std::string& text = "");
+
+// Palette index 0..9; ANSI sequences, written only when stdout is a terminal.
+void SetColour(int index);
+
+// Input: one buffer shared by the main loop and every prompt.
+int InputAvailable();                    // bytes up to and including the next line end, or 0
+std::string ReadInputLine(int count);    // takes that many bytes, trimmed of codes <= 32
+bool InputEnded();                       // end of input reached and no complete line left
+void WaitForInput(int timeoutMs);        // sleeps until input arrives or the timeout passes
+void SleepMs(int ms);
+
+// Called once at start-up before anything reads input.
+void InitPlatformConsole();
