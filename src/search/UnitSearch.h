@@ -1,0 +1,67 @@
+// The search proper: alpha-beta, quiescence, iterative deepening, the root search and its output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/UTypes.h"
+
+// A principal variation: Moves[1..Length] are used, index 0 is unused.
+constexpr int MAX_PV = 126;
+struct TPv {
+    int32_t Length;
+    TMove Moves[MAX_PV + 1];
+};
+
+// ---- search state ----
+extern int32_t SearchPly;        // moves made since the current root move started (MakeMove counts it)
+extern int32_t SelDepth;         // largest SearchPly reached in this search
+extern bool StopSearch;          // the search must unwind at once
+extern TMove BestMove;           // best root move known, 0 if none
+extern int32_t BestScore;
+extern TMoveList RootMoves;
+extern int32_t RootMoveCount;
+extern TPv RootPV;
+extern int32_t IterationDepth;
+
+// ---- output state: the last exact, mate or final info line ----
+extern int32_t LastInfoDepth;
+extern TMove LastInfoMove;
+extern int32_t LastInfoScore;
+
+// ---- null-move restriction while a verification search runs ----
+extern int32_t NmpMinPly;
+extern int32_t NmpColor;
+
+// ---- selective-search tables, filled once by InitSearchTables ----
+extern int32_t Reductions[65];                 // 1..64
+extern int32_t LmrReduction[2][129][257];      // [improving][depth 1..128][moveCount 1..256]
+extern int32_t RfpMargin[2][17];               // [improving][depth 0..16]
+extern int32_t QuietFutilityMargin[17];        // [lmrDepth 0..16]
+extern int32_t LmpCount[2][17];                // [improving][depth 0..16]
+
+// Info-line kinds.
+constexpr int INFO_EXACT = 0;
+constexpr int INFO_LOWER = 1;
+constexpr int INFO_UPPER = 2;
+constexpr int INFO_MATE = 3;
+constexpr int INFO_FINAL = 4;
+
+void InitSearchTables();
+
+// Searches the current position with the limits in SearchLimits; prints info lines and bestmove.
+void RunSearch();
+
+void IterativeDeepening();
+int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove);
+void SortRootMoves(TMove move);
+int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv,
+                  bool skipPruning, TMove excludedMove, bool cutNode);
+int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv);
+
+void PrintInfo(int32_t score, const TPv& line, int kind);
+int32_t DisplayScore(int32_t score);
+std::string PvToText(const TPv& line);
+
+// A move as a GUI reads it: coordinates with a lower-case promotion letter (e7e8q).
+std::string ProtocolMove(TMove move);
