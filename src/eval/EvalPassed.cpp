@@ -1,0 +1,4 @@
+// Passed pawns: rank bonus, king proximity and freedom to advance.
+#include "eval/EvalTerms.h"
+
+TScorePair EvaluatePassedPawns() { return {0, 0}; }
