@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Global_Functions.h"
-#include "eval/UnitEval.h"
+#include "eval/EvalTerms.h"
 
 struct TPawnEntry {
     _hash Key;
