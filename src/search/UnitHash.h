@@ -1,0 +1,57 @@
+// Transposition table: one flat array of 16-byte entries in buckets of four (one cache line per bucket),
+// sized in megabytes, aged per search; plus the score constants the whole search shares.
+#pragma once
+
+#include <cstdint>
+
+#include "core/UTypes.h"
+
+constexpr int32_t MATE_SCORE = 32700;
+constexpr int32_t INFINITE_SCORE = 32701;
+constexpr int32_t NO_SCORE = -32701;
+constexpr int32_t MATE_BOUND = 32572;  // MATE_SCORE - 128: at or beyond this a score is a mate score
+
+// Bound codes in the low two bits of THashEntry::typ; bit 0 = usable as lower bound, bit 1 = as upper bound.
+constexpr uint8_t BOUND_NONE = 0;
+constexpr uint8_t BOUND_LOWER = 1;
+constexpr uint8_t BOUND_UPPER = 2;
+constexpr uint8_t BOUND_EXACT = 3;
+
+#pragma pack(push, 1)
+struct THashEntry {
+    _hash key;      // full position key (possibly XORed with an excluded move); 0 = empty
+    int16_t move;   // low 16 bits of the best move; read back with HashMove()
+    int16_t value;  // search score, already passed through ValueToHash
+    int16_t eval;   // static evaluation, or NO_SCORE when in check
+    int8_t depth;   // remaining depth of the search that stored it
+    uint8_t typ;    // bits 0-1 bound code, bits 2-7 age (multiple of 4)
+};
+#pragma pack(pop)
+static_assert(sizeof(THashEntry) == 16, "a bucket of four entries must fill one 64-byte line");
+
+extern THashEntry* HashTable;  // HASH_SIZE * 65536 + 1 entries
+extern uint64_t HashMask;      // number of buckets - 1
+
+// The stored 16 bits taken as unsigned, so the hash move of a capture equals the generated capture.
+inline TMove HashMove(const THashEntry& e) { return static_cast<TMove>(static_cast<uint16_t>(e.move)); }
+
+// Mate scores are stored relative to the node, not the root.
+inline int32_t ValueToHash(int32_t v, int32_t ply) {
+    if (v >= MATE_BOUND) return v + ply;
+    if (v <= -MATE_BOUND) return v - ply;
+    return v;
+}
+inline int32_t ValueFromHash(int32_t v, int32_t ply) {
+    if (v >= MATE_BOUND) return v - ply;
+    if (v <= -MATE_BOUND) return v + ply;
+    return v;
+}
+
+// Frees the old table and makes a zeroed one of sizeMb megabytes (a power of two, 16..8192).
+void ResizeHash(int32_t sizeMb);
+// Index of the entry holding key (refreshing its age), or -1.
+int64_t ProbeHash(_hash key);
+// Stores into the key's bucket, replacing the shallowest / oldest entry when the bucket is full.
+void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval);
+// Per mille of the first 1000 entries stamped with the current age.
+int32_t HashFull();

@@ -1,0 +1,78 @@
+#include "search/UnitHistory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Global_Functions.h"
+
+TPlyInfo SearchStackData[MAX_STACK_PLY - MIN_STACK_PLY + 1];
+
+int32_t History[16][64];
+int32_t ContinuationHistory[16][64][16][64];
+TMove CounterMoves[16][64];
+TMove Killers[MAX_STACK_PLY + 1][2];
+int32_t HistoryBonusTable[128];
+int32_t MvvLva[16][16];
+
+namespace {
+
+constexpr int32_t HISTORY_GRAVITY = 16384;
+constexpr int32_t CONTINUATION_GRAVITY = 49152;
+// A quiet move is judged by how it fared after the moves one, two and four plies back.
+constexpr int CONT_HIST_PLIES[3] = {1, 2, 4};
+
+// The entry drifts back towards zero in proportion to the bonus, so it stays within about +-divisor.
+inline void Gravity(int32_t& h, int32_t bonus, int32_t divisor) {
+    int32_t magnitude = bonus < 0 ? -bonus : bonus;
+    h = h - static_cast<int32_t>(static_cast<int64_t>(h) * magnitude / divisor) + bonus;
+}
+
+}  // namespace
+
+void InitOrderingTables() {
+    for (int d = 0; d < 128; d++) {
+        int c = d < 20 ? d : 20;
+        HistoryBonusTable[d] = 32 * c * c;
+    }
+    for (int victim = 0; victim < 16; victim++)
+        for (int attacker = 0; attacker < 16; attacker++)
+            MvvLva[victim][attacker] = 16 * PieceValue[TypeOf(victim) % 7] - PieceValue[TypeOf(attacker) % 7];
+    // The stack must never hold a null continuation pointer, even before the first new game.
+    for (TPlyInfo& p : SearchStackData)
+        if (p.ContHist == nullptr) p.ContHist = NeutralContHist();
+}
+
+void ClearHistory() {
+    std::memset(History, 0, sizeof(History));
+    std::memset(ContinuationHistory, 0, sizeof(ContinuationHistory));
+    std::memset(CounterMoves, 0, sizeof(CounterMoves));
+    std::memset(Killers, 0, sizeof(Killers));
+    std::memset(static_cast<void*>(SearchStackData), 0, sizeof(SearchStackData));
+    for (TPlyInfo& p : SearchStackData) p.ContHist = NeutralContHist();
+}
+
+void UpdateHistory(int piece, int to, int32_t bonus) { Gravity(History[piece & 15][to & 63], bonus, HISTORY_GRAVITY); }
+
+void UpdateContinuation(int ply, int piece, int to, int32_t bonus) {
+    Gravity(SearchStack[ply].ContHist[piece & 15][to & 63], bonus, CONTINUATION_GRAVITY);
+}
+
+void UpdateContinuationHistories(int ply, int piece, int to, int32_t bonus) {
+    for (int back : CONT_HIST_PLIES) {
+        const TPlyInfo& p = SearchStack[ply - back];
+        if (p.CurrentMove != 0) Gravity(p.ContHist[piece & 15][to & 63], bonus, CONTINUATION_GRAVITY);
+    }
+}
+
+int32_t QuietHistoryScore(int ply, int piece, int to) {
+    piece &= 15;
+    to &= 63;
+    return History[piece][to] + SearchStack[ply - 1].ContHist[piece][to] + SearchStack[ply - 2].ContHist[piece][to] +
+           SearchStack[ply - 4].ContHist[piece][to];
+}
+
+void UpdateQuietStats(TMove, TMove, int, int, int, const TMove*, int32_t) {}
+
+TMove NextMove(TMoveList&, TMove&, TMove&, TMove&, TMove&, int, int, bool) { return NO_MOVE; }
+TMove NextQuiescenceMove(TMoveList&, const TCheckInfo&, TMove&, int, int, TMove) { return NO_MOVE; }
+TMove NextProbCutMove(TMoveList&, TMove&, int, int32_t) { return NO_MOVE; }

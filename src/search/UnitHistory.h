@@ -1,0 +1,69 @@
+// Move ordering: history statistics, the per-ply search stack and the three staged move pickers.
+//
+// Move-list headroom: NextMove fills generated moves from index 0 upwards and parks losing captures
+// from index 255 downwards (the k-th at 256 - k); the parked captures are always a subset of the
+// captures generated in the same node, so a node needs at most (captures + quiets) <= MAX_MOVES
+// entries and never more than one full generation at a time. Positions whose pseudo-legal move
+// count stays within MAX_MOVES are safe; no extra reserve beyond that is needed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/UTypes.h"
+
+constexpr int MIN_STACK_PLY = -4;
+constexpr int MAX_STACK_PLY = 131;  // the search reaches ply 129 (killers of ply + 2); two spare
+
+// One 16 x 64 sub-table of the continuation history: [piece][to].
+using TContHistRow = int32_t[64];
+
+struct TPlyInfo {
+    int32_t Stage;
+    int32_t MoveCount;
+    int32_t PickIndex;
+    int32_t BadCaptureCount;
+    int32_t LastQuietScore;
+    _hash PositionKey;
+    int32_t StaticEval;
+    _hash EvalKey;
+    TMove CurrentMove;
+    TContHistRow* ContHist;  // ContinuationHistory[piece][to] of CurrentMove, or the neutral sub-table
+    int32_t MoveNumber;
+};
+
+extern TPlyInfo SearchStackData[MAX_STACK_PLY - MIN_STACK_PLY + 1];
+// Indexed by ply from MIN_STACK_PLY to MAX_STACK_PLY: SearchStack[-1] is the record of ply -1.
+inline TPlyInfo* const SearchStack = SearchStackData - MIN_STACK_PLY;
+
+extern int32_t History[16][64];
+extern int32_t ContinuationHistory[16][64][16][64];
+extern TMove CounterMoves[16][64];
+extern TMove Killers[MAX_STACK_PLY + 1][2];
+extern int32_t HistoryBonusTable[128];
+extern int32_t MvvLva[16][16];
+
+// The sub-table used by plies without a move (null move, before the root, fresh node).
+inline TContHistRow* NeutralContHist() { return ContinuationHistory[0][0]; }
+
+// 32 * min(d, 20)^2; depths beyond the table get the value of 20.
+inline int32_t HistoryBonus(int d) {
+    if (d < 0) d = 0;
+    return HistoryBonusTable[d < 128 ? d : 127];
+}
+
+void InitOrderingTables();
+void ClearHistory();
+
+void UpdateHistory(int piece, int to, int32_t bonus);
+void UpdateContinuation(int ply, int piece, int to, int32_t bonus);
+void UpdateContinuationHistories(int ply, int piece, int to, int32_t bonus);
+int32_t QuietHistoryScore(int ply, int piece, int to);
+// quiets[1..quietCount] are the quiet moves searched without becoming best.
+void UpdateQuietStats(TMove bestMove, TMove prevMove, int depth, int ply, int quietCount, const TMove* quiets,
+                      int32_t excess);
+
+TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply,
+               int depth, bool skipQuiets);
+TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& ttMove, int ply, int depth,
+                         TMove recaptureMove);
+TMove NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold);
