@@ -55,6 +55,8 @@ TScorePair EvaluatePassedPawns();
 TScorePair EvaluateThreats();
 TScorePair EvaluateSpace();
 
+// King-danger sum of colour us's king, before the quadratic penalty (for tests and displays).
+int KingDanger(int us);
 // Quadratic king-danger penalty: nothing up to 100, then (-(d*d/4096), -(d/16)).
 TScore KingDangerPenalty(int danger);
 
