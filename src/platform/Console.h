@@ -1,6 +1,7 @@
 // Standard input and output: protocol lines, console text, colours and the shared input buffer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 extern bool IsConsole;
@@ -16,6 +17,8 @@ void ConsoleWriteLine(const std::string& text = "");
 
 // Palette index 0..9; ANSI sequences, written only when stdout is a terminal.
 void SetColour(int index);
+// Any console attribute (background high nibble, foreground low nibble); 0x07 is back to normal.
+void SetTextAttribute(int attribute);
 
 // Input: one buffer shared by the main loop and every prompt.
 int InputAvailable();                    // bytes up to and including the next line end, or 0
@@ -23,6 +26,9 @@ std::string ReadInputLine(int count);    // takes that many bytes, trimmed of co
 bool InputEnded();                       // end of input reached and no complete line left
 void WaitForInput(int timeoutMs);        // sleeps until input arrives or the timeout passes
 void SleepMs(int ms);
+// Blocks until a whole line is there (trimmed into line, true) or the input has ended (false).
+// For prompts that need an answer before they go on.
+bool ReadNextLine(std::string& line);
 
 // Called once at start-up before anything reads input.
 void InitPlatformConsole();

@@ -1,0 +1,63 @@
+#include "frontend/Settings.h"
+
+#include <fstream>
+
+#include "core/Global_Functions.h"
+#include "frontend/Text.h"
+#include "platform/Console.h"
+
+int32_t HASH_SIZE = 128;
+// MOVE_OVERHEAD (default 1) is defined with the time allotment that reserves it.
+int32_t DEFAULT_MOVE_TIME = 5;
+int32_t MIN_TIME_TO_SHOW_STATS = 500;
+int32_t MIN_TIME_TO_SHOW_MOVE_STATS = 5000;
+int32_t TESTSUITE_ITERATIONS = 3;
+
+namespace {
+
+bool InRange(int32_t n, int32_t low, int32_t high) { return n >= low && n <= high; }
+
+void ApplySetting(const std::string& key, int32_t n) {
+    if (key == "HASH_SIZE") {
+        if (InRange(n, 16, 8192)) HASH_SIZE = HashSizeFor(n);
+    } else if (key == "MOVE_OVERHEAD") {
+        if (InRange(n, 0, 1000)) MOVE_OVERHEAD = n;
+    } else if (key == "DEFAULT_MOVE_TIME") {
+        if (InRange(n, 0, 3600)) DEFAULT_MOVE_TIME = n;
+    } else if (key == "MIN_TIME_TO_SHOW_STATS") {
+        if (InRange(n, 0, 3600000)) MIN_TIME_TO_SHOW_STATS = n;
+    } else if (key == "MIN_TIME_TO_SHOW_MOVE_STATS") {
+        if (InRange(n, 0, 3600000)) MIN_TIME_TO_SHOW_MOVE_STATS = n;
+    } else if (key == "TESTSUITE_ITERATIONS") {
+        if (InRange(n, 1, 10)) TESTSUITE_ITERATIONS = n;
+    }
+}
+
+}  // namespace
+
+int32_t HashSizeFor(int32_t n) {
+    int32_t size = 16;
+    while (size <= n && size <= 8192) size *= 2;
+    return size / 2;
+}
+
+int32_t IntegerValue(const std::string& text) {
+    int32_t value = 0;
+    return ParseInteger(text, value) ? value : 0;
+}
+
+void ReadSettingsFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return;
+    std::string raw;
+    while (std::getline(file, raw)) {
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        std::string key = UpperAscii(Trim(NextToken(line, '=')));
+        std::string value = LowerAscii(Trim(line));
+        if (value.empty()) WriteLine("Illegal ini null value for setting " + key);
+        ApplySetting(key, IntegerValue(value));
+    }
+}
+
+void ReadSettings() { ReadSettingsFile("Torvex.ini"); }

@@ -1,0 +1,29 @@
+// Small text helpers of the front end: ASCII case changes (other bytes, UTF-8 included, stay as they are).
+#pragma once
+
+#include <charconv>
+#include <string>
+
+inline std::string LowerAscii(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return text;
+}
+
+inline std::string UpperAscii(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    return text;
+}
+
+// A whole text as a decimal integer (an optional leading "+" allowed); false when it is not one or does
+// not fit the type, so that huge numbers never wrap.
+template <typename T>
+bool ParseInteger(const std::string& text, T& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last) return false;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last;
+}

@@ -1,0 +1,335 @@
+#include "frontend/UnitOutput.h"
+
+#include <cstdint>
+
+#include "board/UnitMoves.h"
+#include "core/Global_Functions.h"
+#include "frontend/GameRecord.h"
+#include "frontend/Notation.h"
+#include "frontend/Poll.h"
+#include "frontend/Text.h"
+#include "frontend/TimeControl.h"
+#include "platform/Console.h"
+#include "search/UnitHash.h"
+#include "search/UnitHistory.h"
+#include "search/UnitSearch.h"
+#include "tools/Perft.h"
+#include "tools/UnitTest.h"
+
+#ifndef TORVEX_BUILD_TIME
+#define TORVEX_BUILD_TIME "2025-12-28 14:07:09"
+#endif
+
+namespace {
+
+// Milliseconds that stand for "no time limit" (about 5.8 days); no search reaches them.
+constexpr int32_t NO_TIME_LIMIT = 500000000;
+constexpr uint64_t DEFAULT_NODE_LIMIT = 2147483647ULL;
+constexpr int32_t MAX_DEPTH = 128;
+
+const char* const HELP_GO[] = {
+    "GO COMMAND",
+    "go [infinite]: infinite analysis",
+    "go depth <depth>: analyze until the given root depth is reached",
+    "go movetime <msecs>: analyze for the specified time",
+    "go nodes <nodes>: analyze the specified number of nodes (approximate)",
+};
+
+const char* const HELP_COMMANDS[] = {
+    "COMMANDS",
+    "be[nch]: analyze some test positions at fixed depths",
+    "b[oard]:  view current board and static evaluation",
+    "d[ivide]: <depth> run a perft split by move on current position",
+    "f[en]: print FEN string of current position",
+    "go [UCI-style options]: start the analysis; type 'help go' for details",
+    "h[elp] (or ?): show this list of commands",
+    "k[iwi]: setup Kiwipete position (useful for perft tests)",
+    "l[ist]: list the legal moves for current position",
+    "m[ove] [secs]: play a move after thinking for <secs> seconds,",
+    " default 5 secs; a new value becomes the new def.",
+    "n[ew]; start a new game",
+    "p[erft] <depth>: test the move generation on current position",
+    "pe[rftsuite]: run a perft test using a specified EPD file",
+    "q[uit]: leave Torvex",
+    "stop: stop analysis",
+    "s[etboard] <fen>: set board position to <fen>",
+    "t[estsuite]: runs an EPD testsuite file",
+    "u[nmake]: take back last played move",
+    "uci: enter UCI mode (UCI commands are already accepted)",
+    "v[valsuite]: runs an eval test on an EPD file",
+    "...or enter your move ",
+};
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp + (mp < 10 ? 3 : -9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+std::string TwoDigits(int64_t v) {
+    std::string text = std::to_string(v);
+    if (text.size() < 2) text.insert(text.begin(), '0');
+    return text;
+}
+
+void UciHandshake() {
+    WriteLine(std::string("id name ") + BUILD_TAG);
+    WriteLine("id author the Torvex developers");
+    WriteLine("option name Hash type spin default " + std::to_string(HASH_SIZE) + " min 16 max 8192");
+    WriteLine("option name MoveOverhead type spin default " + std::to_string(MOVE_OVERHEAD) + " min 0 max 1000");
+    WriteLine("uciok");
+}
+
+void SetOptionCommand(std::string rest) {
+    rest = LowerAscii(rest);
+    if (NextToken(rest, ' ') != "name") return;
+    const std::string name = NextToken(rest, ' ');
+    if (NextToken(rest, ' ') != "value") return;
+    int32_t n = 0;
+    if (!ParseInteger(NextToken(rest, ' '), n)) n = 0;
+    if (name == "hash") {
+        if (n < 16 || n > 8192) return;
+        HASH_SIZE = HashSizeFor(n);
+        ResizeHash(HASH_SIZE);
+    } else if (name == "moveoverhead") {
+        if (n >= 0 && n <= 1000) MOVE_OVERHEAD = n;
+    }
+}
+
+void PositionCommand(std::string rest) {
+    const std::string kind = LowerAscii(NextToken(rest, ' '));
+    std::string fen;
+    if (kind == "startpos") {
+        fen = StartFen;
+    } else if (kind == "fen") {
+        const size_t at = LowerAscii(rest).find(" moves");
+        if (at != std::string::npos) {
+            fen = rest.substr(0, at);
+            rest = rest.substr(at + 1);
+        } else {
+            fen = rest;
+            rest.clear();
+        }
+        if (Trim(fen).empty()) return;  // nothing to set up: the position stays as it was
+    } else {
+        return;
+    }
+    SetFen(fen, true);
+    if (LowerAscii(NextToken(rest, ' ')) != "moves") return;
+    while (!rest.empty())
+        if (!ReadMove(NextToken(rest, ' '))) break;
+}
+
+void SetUnlimited() {
+    SearchLimits.DepthLimit = MAX_DEPTH;
+    SearchLimits.NodeLimit = DEFAULT_NODE_LIMIT;
+    SearchLimits.ClockTime = NO_TIME_LIMIT;
+    SearchLimits.TimeLimit = NO_TIME_LIMIT;
+    SearchLimits.ExtendedTimeLimit = NO_TIME_LIMIT;
+    SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
+}
+
+void GoCommand(std::string rest) {
+    rest = LowerAscii(rest);
+    SetUnlimited();
+    std::string token = NextToken(rest, ' ');
+    if (token.empty() || token == "infinite") {
+        RunSearch();
+        return;
+    }
+    if (token == "depth") {
+        int32_t d = 0;
+        if (!ParseInteger(NextToken(rest, ' '), d) || d < 1) return;
+        SearchLimits.DepthLimit = d < MAX_DEPTH ? d : MAX_DEPTH;
+        RunSearch();
+        return;
+    }
+    if (token == "nodes") {
+        // Node budgets beyond 32 bits are real requests, so the count is read 64 bits wide.
+        int64_t n = 0;
+        if (!ParseInteger(NextToken(rest, ' '), n) || n < 1) return;
+        SearchLimits.NodeLimit = static_cast<uint64_t>(n);
+        RunSearch();
+        return;
+    }
+    int32_t wtime = 0, btime = 0, winc = 0, binc = 0, movetime = 0, movestogo = 0;
+    for (; !token.empty(); token = NextToken(rest, ' ')) {
+        int32_t* target = token == "wtime"       ? &wtime
+                          : token == "btime"     ? &btime
+                          : token == "winc"      ? &winc
+                          : token == "binc"      ? &binc
+                          : token == "movetime"  ? &movetime
+                          : token == "movestogo" ? &movestogo
+                                                 : nullptr;
+        if (target && !ParseInteger(NextToken(rest, ' '), *target)) *target = 0;
+    }
+    const bool black = Position.SideToMove == BLACK;
+    const int32_t ownTime = black ? btime : wtime;
+    const int32_t ownInc = black ? binc : winc;
+    SetClockLimits(ownTime, ownInc, movestogo, movetime);
+    RunSearch();
+}
+
+void MoveCommand(const std::string& rest) {
+    if (!rest.empty()) {
+        int32_t seconds = 0;
+        DEFAULT_MOVE_TIME = ParseInteger(rest, seconds) ? seconds : 5;
+    }
+    SetUnlimited();
+    // Kept within the no-limit value, so that a huge number of seconds cannot overflow the deadline.
+    int64_t ms = static_cast<int64_t>(DEFAULT_MOVE_TIME) * 1000;
+    if (ms > NO_TIME_LIMIT) ms = NO_TIME_LIMIT;
+    SearchLimits.TimeLimit = static_cast<int32_t>(ms);
+    SearchLimits.ExtendedTimeLimit = SearchLimits.TimeLimit;
+    SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
+    SearchLimits.ClockTime = SearchLimits.TimeLimit;
+    RunSearch();
+    if (BestMove != NO_MOVE) ReadMove(MoveToCoordinate(BestMove));
+    ShowBoard();
+}
+
+void HelpCommand(std::string rest) {
+    if (LowerAscii(NextToken(rest, ' ')) == "go") {
+        for (const char* line : HELP_GO) WriteLine(line);
+        return;
+    }
+    PrintLogo();
+    for (const char* line : HELP_COMMANDS) WriteLine(line);
+}
+
+int32_t DepthArgument(std::string& rest) {
+    int32_t depth = 0;
+    if (!ParseInteger(NextToken(rest, ' '), depth)) depth = 0;
+    return depth;
+}
+
+}  // namespace
+
+std::string BannerText() {
+    const std::string t = TORVEX_BUILD_TIME;  // "YYYY-MM-DD HH:MM:SS", UTC
+    auto field = [&t](size_t at, size_t len) {
+        int64_t v = 0;
+        if (at + len <= t.size()) std::from_chars(t.data() + at, t.data() + at + len, v);
+        return v;
+    };
+    int64_t y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+    int64_t h = field(11, 2) + 1, mi = field(14, 2), s = field(17, 2);
+    // The banner shows UTC plus one hour; the extra hour may carry into the next day.
+    if (h >= 24) {
+        h -= 24;
+        CivilFromDays(DaysFromCivil(y, mo, d) + 1, y, mo, d);
+    }
+    return std::string(BUILD_TAG) + " compiled at " + std::to_string(y) + TwoDigits(mo) + TwoDigits(d) + " " +
+           TwoDigits(h) + TwoDigits(mi) + TwoDigits(s);
+}
+
+void InitConsole() {
+    InitPlatformConsole();
+    if (!IsConsole) return;
+    ConsoleWrite("\u2654 ");
+    ConsoleWriteLine(BannerText());
+    ConsoleWriteLine();
+    ConsoleWriteLine("Type ? or HELP to get a list of commands");
+    ConsoleWriteLine();
+}
+
+void MainLoop() {
+    NewGame();
+    for (;;) {
+        const int n = InputAvailable();
+        if (n == 0) {
+            if (InputEnded()) return;
+            WaitForInput(1000);
+            continue;
+        }
+        const std::string line = ReadInputLine(n);
+        const std::string word = LowerAscii(line);
+        if (word == "quit" || word == "q") return;
+        InterpretCommand(line);
+    }
+}
+
+void NewGame() {
+    SetFen(StartFen, true);
+    ResizeHash(HASH_SIZE);
+    SearchLimits.TimeLimit = 0;
+    SearchLimits.HashAge = 0;
+    ClearHistory();
+    ClearGameRecord();
+}
+
+void InterpretCommand(const std::string& line) {
+    if (line.empty()) return;
+    std::string rest = line;
+    const std::string command = NextToken(rest, ' ');
+    const std::string word = LowerAscii(command);
+    if (word.empty()) return;
+
+    if (word == "isready") {
+        WriteLine("readyok");
+    } else if (word == "setoption") {
+        SetOptionCommand(rest);
+    } else if (word == "ucinewgame") {
+        NewGame();
+    } else if (word == "position") {
+        PositionCommand(rest);
+    } else if (word == "go") {
+        GoCommand(rest);
+    } else if (word == "quit" || word == "q") {
+        // only a bare "quit" line ends the program, and the main loop sees that one first
+    } else if (word == "perftsuite" || word == "pe") {
+        RunPerftSuite();
+    } else if (word == "perft" || word == "p") {
+        PerftCommand(DepthArgument(rest));
+    } else if (word == "divide" || word == "d") {
+        DivideCommand(DepthArgument(rest));
+    } else if (word == "bench" || word == "be") {
+        RunBenchmark();
+    } else if (word == "board" || word == "b") {
+        ShowBoard();
+    } else if (word == "kiwi" || word == "k") {
+        SetFen(KiwipeteFen, true);
+        WriteLine(std::string("Kiwipete: ") + KiwipeteFen);
+        ShowBoard();
+    } else if (word == "setboard" || word == "s") {
+        if (SetFen(rest, true)) ShowBoard();
+    } else if (word == "uci") {
+        UciHandshake();
+    } else if (word == "list" || word == "l") {
+        ListLegalMoves();
+    } else if (word == "valsuite" || word == "v") {
+        RunEvalSuite();
+    } else if (word == "testsuite" || word == "t") {
+        RunTestSuite();
+    } else if (word == "new" || word == "n") {
+        NewGame();
+        if (IsConsole) ShowBoard();
+    } else if ((word == "unmake" || word == "u") && GameRecordCount > 0) {
+        TakeBack();
+        ShowBoard();
+    } else if (word == "fen" || word == "f") {
+        WriteLine("FEN of current position: " + GetFen());
+    } else if (word == "move" || word == "m") {
+        MoveCommand(rest);
+    } else if (word == "help" || word == "h" || word == "?") {
+        HelpCommand(rest);
+    } else if (ReadMove(command) && IsConsole) {
+        ShowBoard();
+    }
+}

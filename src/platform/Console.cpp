@@ -1,0 +1,170 @@
+#include "platform/Console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool IsConsole = false;
+
+namespace {
+
+// Longest piece handed out at once; a longer line is read in pieces of this size.
+constexpr size_t LINE_PIECE = 8192;
+
+bool StdoutIsTerminal = false;
+
+// Bytes read from standard input and not yet taken as lines. Every reader shares it, so no
+// prompt can lose what the main loop or the search poll has already read.
+std::string InputBuffer;
+bool EndOfInput = false;
+
+// Index of the first CR or LF within the first LINE_PIECE bytes, or npos.
+size_t LineEndIndex() {
+    const size_t n = InputBuffer.size() < LINE_PIECE ? InputBuffer.size() : LINE_PIECE;
+    for (size_t i = 0; i < n; ++i)
+        if (InputBuffer[i] == '\r' || InputBuffer[i] == '\n') return i;
+    return std::string::npos;
+}
+
+bool HasCompletePiece() { return LineEndIndex() != std::string::npos || InputBuffer.size() >= LINE_PIECE; }
+
+// Waits up to timeoutMs (0: just looks) for standard input to become readable, then reads what
+// is there. Reads nothing while a complete piece is already buffered, so the buffer stays small.
+void FillInput(int timeoutMs) {
+    if (EndOfInput || HasCompletePiece()) return;
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    int r = poll(&pfd, 1, timeoutMs);
+    if (r < 0) {
+        if (errno != EINTR) EndOfInput = true;
+        return;
+    }
+    if (r == 0) return;
+    if (pfd.revents & POLLNVAL) {
+        EndOfInput = true;
+        return;
+    }
+    char chunk[65536];
+    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got > 0)
+        InputBuffer.append(chunk, static_cast<size_t>(got));
+    else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        EndOfInput = true;
+}
+
+// Maps a console attribute (background high nibble, foreground low nibble; bit 1 blue, 2 green,
+// 4 red, 8 intensity) to an ANSI select-graphic-rendition sequence.
+std::string AnsiFor(int attribute) {
+    auto ansiColour = [](int nibble) { return ((nibble & 4) ? 1 : 0) | ((nibble & 2) ? 2 : 0) | ((nibble & 1) ? 4 : 0); };
+    const int fg = attribute & 15, bg = (attribute >> 4) & 15;
+    const int fgCode = ((fg & 8) ? 90 : 30) + ansiColour(fg);
+    const int bgCode = ((bg & 8) ? 100 : 40) + ansiColour(bg);
+    return "\x1b[" + std::to_string(fgCode) + ";" + std::to_string(bgCode) + "m";
+}
+
+}  // namespace
+
+void WriteRaw(const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t done = write(STDOUT_FILENO, bytes, count);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return;  // the reader has gone; nothing useful can be done with the text
+        }
+        bytes += done;
+        count -= static_cast<size_t>(done);
+    }
+}
+
+void WriteLine(const std::string& text) {
+    std::string line = text;
+    line += '\n';
+    WriteRaw(line.data(), line.size());
+}
+
+void WriteText(const std::string& text) { WriteRaw(text.data(), text.size()); }
+
+void ConsoleWrite(const std::string& text) { WriteRaw(text.data(), text.size()); }
+
+void ConsoleWriteLine(const std::string& text) {
+    std::string line = text;
+    line += "\r\n";
+    WriteRaw(line.data(), line.size());
+}
+
+void SetTextAttribute(int attribute) {
+    if (!StdoutIsTerminal) return;
+    const std::string seq = attribute == 0x07 ? std::string("\x1b[0m") : AnsiFor(attribute);
+    WriteRaw(seq.data(), seq.size());
+}
+
+void SetColour(int index) {
+    static const int PALETTE[10] = {0x0A, 0x6F, 0x7F, 0x60, 0x70, 0x07, 0x79, 0x69, 0x0B, 0xF5};
+    if (index < 0 || index > 9) return;
+    SetTextAttribute(PALETTE[index]);
+}
+
+int InputAvailable() {
+    FillInput(0);
+    const size_t end = LineEndIndex();
+    if (end != std::string::npos) return static_cast<int>(end + 1);
+    if (InputBuffer.size() >= LINE_PIECE) return static_cast<int>(LINE_PIECE);
+    // A last line without a line end still counts once the input has ended.
+    if (EndOfInput && !InputBuffer.empty()) return static_cast<int>(InputBuffer.size());
+    return 0;
+}
+
+std::string ReadInputLine(int count) {
+    size_t n = count < 0 ? 0 : static_cast<size_t>(count);
+    if (n > LINE_PIECE) n = LINE_PIECE;
+    if (n > InputBuffer.size()) n = InputBuffer.size();
+    std::string line = InputBuffer.substr(0, n);
+    InputBuffer.erase(0, n);
+    size_t first = 0, last = line.size();
+    while (first < last && static_cast<unsigned char>(line[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(line[last - 1]) <= 32) --last;
+    return line.substr(first, last - first);
+}
+
+bool InputEnded() {
+    if (!InputBuffer.empty()) return false;
+    FillInput(0);
+    return EndOfInput && InputBuffer.empty();
+}
+
+void WaitForInput(int timeoutMs) {
+    if (HasCompletePiece() || EndOfInput) return;
+    FillInput(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+bool ReadNextLine(std::string& line) {
+    for (;;) {
+        int n = InputAvailable();
+        if (n > 0) {
+            line = ReadInputLine(n);
+            return true;
+        }
+        if (InputEnded()) return false;
+        WaitForInput(1000);
+    }
+}
+
+void SleepMs(int ms) {
+    if (ms <= 0) return;
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void InitPlatformConsole() {
+    IsConsole = isatty(STDIN_FILENO) == 1;
+    StdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+    // A reader that goes away must not kill the engine in the middle of a line.
+    signal(SIGPIPE, SIG_IGN);
+    // Whatever was typed before the engine was ready is thrown away.
+    if (IsConsole) tcflush(STDIN_FILENO, TCIFLUSH);
+}
