@@ -7,11 +7,6 @@ bool KingDangerAsymmetry = true;
 
 namespace {
 
-struct TPair {
-    int Mg;
-    int Eg;
-};
-
 // Danger of a safe check by each piece type: [type][one square, several squares].
 constexpr int SafeCheckPenalty[7][2] = {{0, 0}, {0, 0}, {792, 1283}, {645, 967}, {1084, 1897}, {772, 1119}, {0, 0}};
 
@@ -24,7 +19,7 @@ constexpr int KNIGHT_DEFENDER = 100;    // a White knight next to its king defen
 constexpr int PIN_BLOCKER = 98;         // each piece pinned against (or masking) the Black king
 constexpr int DANGER_THRESHOLD = 100;   // below this the king is considered safe
 // A king whose flank has no pawns at all is exposed in the endgame too.
-constexpr TPair PawnlessFlank = {-17, -95};
+constexpr TScoreParts PawnlessFlank = {-17, -95};
 // Enemy attacks on the king's flank within our camp, per attacked square (double counts twice).
 constexpr int FLANK_ATTACK = 8;
 
@@ -36,29 +31,24 @@ constexpr uint64_t FlankMask[8] = {
 constexpr uint64_t Camp[2] = {0x000000FFFFFFFFFFULL, 0xFFFFFFFFFF000000ULL};
 
 // Threats by minor pieces and by rooks, by type of the attacked piece.
-constexpr TPair MinorThreat[7] = {{0, 0}, {5, 32}, {57, 41}, {77, 56}, {88, 119}, {79, 161}, {0, 0}};
-constexpr TPair RookThreat[7] = {{0, 0}, {3, 46}, {37, 68}, {42, 60}, {0, 38}, {58, 41}, {0, 0}};
+constexpr TScoreParts MinorThreat[7] = {{0, 0}, {5, 32}, {57, 41}, {77, 56}, {88, 119}, {79, 161}, {0, 0}};
+constexpr TScoreParts RookThreat[7] = {{0, 0}, {3, 46}, {37, 68}, {42, 60}, {0, 38}, {58, 41}, {0, 0}};
 // The king attacks an undefended piece.
-constexpr TPair KingThreat = {24, 89};
+constexpr TScoreParts KingThreat = {24, 89};
 // An undefended piece under attack.
-constexpr TPair Hanging = {69, 36};
+constexpr TScoreParts Hanging = {69, 36};
 // A weak piece the enemy queen is bound to.
-constexpr TPair WeakQueenProtection = {14, 0};
+constexpr TScoreParts WeakQueenProtection = {14, 0};
 // Squares both sides contest where the enemy has no firm hold.
-constexpr TPair RestrictedPiece = {7, 7};
+constexpr TScoreParts RestrictedPiece = {7, 7};
 // A pawn that can attack a piece without being lost.
-constexpr TPair ThreatBySafePawn = {173, 94};
+constexpr TScoreParts ThreatBySafePawn = {173, 94};
 
 // Space counts only with plenty of pieces on the board.
 constexpr int SPACE_MATERIAL = 11000;
 // Files c..f of each colour's second, third and fourth ranks.
 constexpr uint64_t SpaceZone[2] = {0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL};
 
-
-inline void AddPair(TPair& acc, TPair t, int n = 1) {
-    acc.Mg += t.Mg * n;
-    acc.Eg += t.Eg * n;
-}
 
 // Danger sum and flank pressure of colour us's king (see KingSafety).
 int KingDangerSum(int us, int& flank) {
@@ -137,7 +127,7 @@ TScore KingSafety(int us) {
     const int danger = KingDangerSum(us, flank);
     if (danger > DANGER_THRESHOLD) score = ScoreAdd(score, KingDangerPenalty(danger));
     if (!(FlankMask[FileOf(Position.KingSq[us])] & EvalState.AllPawns))
-        score = ScoreAdd(score, MakeScore(PawnlessFlank.Mg, PawnlessFlank.Eg));
+        score = ScoreAdd(score, PackParts(PawnlessFlank));
     return ScoreAdd(score, MakeScore(-FLANK_ATTACK * flank, 0));
 }
 
@@ -149,7 +139,7 @@ bool KingDangerAsymmetryActive() {
 
 TScorePair EvaluateThreats() {
     const TEvalState& st = EvalState;
-    TPair acc[2] = {};
+    TScoreParts acc[2] = {};
     for (int us = 0; us < 2; us++) {
         const int them = us ^ 1;
         const uint64_t nonPawn = Position.Colors[them] & ~Position.Pieces[PAWN];
@@ -161,26 +151,26 @@ TScorePair EvaluateThreats() {
         if (defended | weak) {
             // Minor pieces attack anything not defended by a pawn, and pawn-defended pieces too.
             for (uint64_t b = (defended | weak) & (st.AttackMap[us][KNIGHT] | st.AttackMap[us][BISHOP]); b; b &= b - 1)
-                AddPair(acc[us], MinorThreat[Position.Board[Lsb(b)] & 7]);
+                AddParts(acc[us], MinorThreat[Position.Board[Lsb(b)] & 7]);
             // Rooks only threaten what is not firmly defended.
             for (uint64_t b = weak & st.AttackMap[us][ROOK]; b; b &= b - 1)
-                AddPair(acc[us], RookThreat[Position.Board[Lsb(b)] & 7]);
-            if (weak & st.AttackMap[us][KING]) AddPair(acc[us], KingThreat);
-            AddPair(acc[us], Hanging,
+                AddParts(acc[us], RookThreat[Position.Board[Lsb(b)] & 7]);
+            if (weak & st.AttackMap[us][KING]) AddParts(acc[us], KingThreat);
+            AddParts(acc[us], Hanging,
                     PopCount(weak & (~st.AttackMap[them][ATTACK_ALL] | (nonPawn & st.DoubleAttacks[us]))));
-            AddPair(acc[us], WeakQueenProtection, PopCount(weak & st.AttackMap[them][QUEEN]));
+            AddParts(acc[us], WeakQueenProtection, PopCount(weak & st.AttackMap[them][QUEEN]));
         }
 
-        AddPair(acc[us], RestrictedPiece,
+        AddParts(acc[us], RestrictedPiece,
                 PopCount(st.AttackMap[them][ATTACK_ALL] & st.AttackMap[us][ATTACK_ALL] & ~guarded));
 
         const uint64_t safePawns =
             st.PawnSet[us] & (~st.AttackMap[them][ATTACK_ALL] | st.AttackMap[us][ATTACK_ALL]);
         const uint64_t pawnHits = us == WHITE ? ((safePawns & ~FILE_A_BB) << 7) | ((safePawns & ~FILE_H_BB) << 9)
                                               : ((safePawns & ~FILE_A_BB) >> 9) | ((safePawns & ~FILE_H_BB) >> 7);
-        AddPair(acc[us], ThreatBySafePawn, PopCount(pawnHits & nonPawn));
+        AddParts(acc[us], ThreatBySafePawn, PopCount(pawnHits & nonPawn));
     }
-    return {MakeScore(acc[0].Mg, acc[0].Eg), MakeScore(acc[1].Mg, acc[1].Eg)};
+    return PackPair(acc);
 }
 
 TScorePair EvaluateSpace() {

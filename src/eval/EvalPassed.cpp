@@ -5,13 +5,8 @@
 
 namespace {
 
-struct TPair {
-    int Mg;
-    int Eg;
-};
-
 // A passed pawn is worth more the further it has come, by relative rank.
-constexpr TPair PassedBonusByRank[7] = {{0, 0}, {10, 28}, {17, 33}, {15, 41}, {62, 72}, {168, 177}, {276, 260}};
+constexpr TScoreParts PassedBonusByRank[7] = {{0, 0}, {10, 28}, {17, 33}, {15, 41}, {62, 72}, {168, 177}, {276, 260}};
 // The enemy king near the stop square holds the pawn; scaled by 19/4 against our king's 2.
 constexpr int THEIR_KING_PROXIMITY_X4 = 19;
 constexpr int OUR_KING_PROXIMITY = 2;
@@ -24,7 +19,7 @@ constexpr int SAFE_STOP = 9;
 // The stop square is supported, or a rook or queen pushes from behind.
 constexpr int SUPPORTED_STOP = 5;
 // Edge pawns are easier to stop, per file from the centre.
-constexpr TPair PassedFile = {11, 8};
+constexpr TScoreParts PassedFile = {11, 8};
 
 inline uint64_t AdjacentFiles(uint64_t fileMask) {
     return ((fileMask & ~FILE_H_BB) << 1) | ((fileMask & ~FILE_A_BB) >> 1);
@@ -45,7 +40,7 @@ inline int MinDistance(int a, int b) {
 
 TScorePair EvaluatePassedPawns() {
     const TEvalState& st = EvalState;
-    TPair acc[2] = {};
+    TScoreParts acc[2] = {};
     for (int us = 0; us < 2; us++) {
         const int them = us ^ 1;
         const int up = PawnPush[us];
@@ -64,7 +59,7 @@ TScorePair EvaluatePassedPawns() {
         for (; b; b &= b - 1) {
             const int s = Lsb(b);
             const int r = RelativeRank(us, s);
-            TPair bonus = PassedBonusByRank[r];
+            TScoreParts bonus = PassedBonusByRank[r];
             if (r >= 3) {
                 const int w = 5 * r - 13;
                 const int q = s + up;
@@ -91,11 +86,9 @@ TScorePair EvaluatePassedPawns() {
                 }
             }
             const int fileFromEdge = FileOf(s) < 7 - FileOf(s) ? FileOf(s) : 7 - FileOf(s);
-            bonus.Mg -= PassedFile.Mg * fileFromEdge;
-            bonus.Eg -= PassedFile.Eg * fileFromEdge;
-            acc[us].Mg += bonus.Mg;
-            acc[us].Eg += bonus.Eg;
+            AddParts(bonus, PassedFile, -fileFromEdge);
+            AddParts(acc[us], bonus);
         }
     }
-    return {MakeScore(acc[0].Mg, acc[0].Eg), MakeScore(acc[1].Mg, acc[1].Eg)};
+    return PackPair(acc);
 }

@@ -7,11 +7,6 @@ TEvalState EvalState;
 
 namespace {
 
-struct TPair {
-    int Mg;
-    int Eg;
-};
-
 // Weight of a piece bearing on the enemy king zone, by type (knight, bishop, rook, queen).
 constexpr int ZoneWeight[7] = {0, 0, 81, 52, 44, 10, 0};
 
@@ -30,54 +25,54 @@ constexpr uint64_t RANK_6_BB = 0xFF0000000000ULL;
 constexpr uint64_t RANK_7_BB = 0xFF000000000000ULL;
 
 // A rook on a file without own pawns: [0] half-open, [1] open.
-constexpr TPair RookFileBonus[2] = {{19, 7}, {48, 29}};
+constexpr TScoreParts RookFileBonus[2] = {{19, 7}, {48, 29}};
 
 // Mobility: safe squares a piece attacks, by number of squares.
-constexpr TPair KnightMobility[9] = {{-62, -81}, {-53, -56}, {-12, -31}, {-4, -16}, {3, 5},
+constexpr TScoreParts KnightMobility[9] = {{-62, -81}, {-53, -56}, {-12, -31}, {-4, -16}, {3, 5},
                                      {13, 11},   {22, 17},   {28, 20},   {33, 25}};
-constexpr TPair BishopMobility[14] = {{-48, -59}, {-20, -23}, {16, -3}, {26, 13}, {38, 24},
+constexpr TScoreParts BishopMobility[14] = {{-48, -59}, {-20, -23}, {16, -3}, {26, 13}, {38, 24},
                                       {51, 42},   {55, 54},   {63, 57}, {63, 65}, {68, 73},
                                       {81, 78},   {81, 86},   {91, 88}, {98, 97}};
-constexpr TPair RookMobility[15] = {{-60, -78}, {-20, -17}, {2, 23},   {3, 39},   {3, 70},
+constexpr TScoreParts RookMobility[15] = {{-60, -78}, {-20, -17}, {2, 23},   {3, 39},   {3, 70},
                                     {11, 99},   {22, 103},  {31, 121}, {40, 134}, {40, 139},
                                     {41, 158},  {48, 164},  {57, 168}, {57, 169}, {62, 172}};
-constexpr TPair QueenMobility[28] = {
+constexpr TScoreParts QueenMobility[28] = {
     {-30, -48}, {-12, -30}, {-8, -7},   {-9, 19},   {20, 40},   {23, 55},   {23, 59},
     {35, 75},   {38, 78},   {53, 96},   {64, 96},   {65, 100},  {65, 121},  {66, 127},
     {67, 131},  {67, 133},  {72, 136},  {72, 141},  {77, 147},  {79, 150},  {93, 151},
     {108, 168}, {108, 168}, {108, 171}, {110, 182}, {114, 182}, {114, 192}, {116, 219}};
 
 // A knight outpost on the wing with nothing to attack and few targets on its flank.
-constexpr TPair KnightBadOutpost = {-7, 36};
+constexpr TScoreParts KnightBadOutpost = {-7, 36};
 // A knight on a square no enemy pawn can ever challenge.
-constexpr TPair KnightOutpost = {56, 36};
+constexpr TScoreParts KnightOutpost = {56, 36};
 // A knight that can reach such a square.
-constexpr TPair KnightReachableOutpost = {31, 22};
+constexpr TScoreParts KnightReachableOutpost = {31, 22};
 // A minor piece shielded by a pawn directly in front of it.
-constexpr TPair MinorBehindPawn = {18, 3};
+constexpr TScoreParts MinorBehindPawn = {18, 3};
 // Minor pieces far from their own king are less useful in its defence (per step).
-constexpr TPair KnightKingDistance = {8, 9};
-constexpr TPair BishopKingDistance = {6, 9};
+constexpr TScoreParts KnightKingDistance = {8, 9};
+constexpr TScoreParts BishopKingDistance = {6, 9};
 // A bishop aiming at the enemy king zone through pieces, blocked only by pawns.
-constexpr TPair BishopKingRing = {24, 0};
+constexpr TScoreParts BishopKingRing = {24, 0};
 // A bishop on an outpost square.
-constexpr TPair BishopOutpost = {30, 23};
+constexpr TScoreParts BishopOutpost = {30, 23};
 // Own pawns on the bishop's square colour hem it in, more so with a blocked centre.
-constexpr TPair BishopPawns = {3, 7};
+constexpr TScoreParts BishopPawns = {3, 7};
 // Enemy pawns on the bishop's diagonals.
-constexpr TPair BishopXrayPawns = {4, 5};
+constexpr TScoreParts BishopXrayPawns = {4, 5};
 // A bishop that sweeps the centre along a long diagonal.
-constexpr TPair BishopLongDiagonal = {45, 0};
+constexpr TScoreParts BishopLongDiagonal = {45, 0};
 // A rook whose file runs into the enemy king zone.
-constexpr TPair RookKingFile = {16, 0};
+constexpr TScoreParts RookKingFile = {16, 0};
 // A rook on the same file as a queen.
-constexpr TPair RookOnQueenFile = {6, 11};
+constexpr TScoreParts RookOnQueenFile = {6, 11};
 // A rook shut in by its own king, worse when castling can no longer free it.
-constexpr TPair TrappedRook = {55, 13};
+constexpr TScoreParts TrappedRook = {55, 13};
 // A queen that can be pinned or hit by a discovered attack from an enemy slider.
-constexpr TPair WeakQueen = {56, 15};
+constexpr TScoreParts WeakQueen = {56, 15};
 // A queen deep in the enemy camp where no pawn can chase her.
-constexpr TPair QueenInfiltration = {-2, 14};
+constexpr TScoreParts QueenInfiltration = {-2, 14};
 
 inline uint64_t FileMask(int sq) { return FILE_A_BB << FileOf(sq); }
 
@@ -102,20 +97,11 @@ inline uint64_t RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
     return b;
 }
 
-inline void AddPair(TPair& acc, TPair t, int n = 1) {
-    acc.Mg += t.Mg * n;
-    acc.Eg += t.Eg * n;
-}
-
 // Mobility is accumulated as plain sums and packed once; 16-bit wrap-around makes this the same
 // as adding every entry half by half.
-inline void AddMobility(const TPair mob[2]) {
+inline void AddMobility(const TScoreParts mob[2]) {
     for (int c = 0; c < 2; c++)
-        EvalState.MobilityScore[c] = ScoreAdd(EvalState.MobilityScore[c], MakeScore(mob[c].Mg, mob[c].Eg));
-}
-
-inline TScorePair Pack(const TPair acc[2]) {
-    return {MakeScore(acc[0].Mg, acc[0].Eg), MakeScore(acc[1].Mg, acc[1].Eg)};
+        EvalState.MobilityScore[c] = ScoreAdd(EvalState.MobilityScore[c], PackParts(mob[c]));
 }
 
 inline uint64_t OutpostSquares(int c) {
@@ -194,7 +180,7 @@ void PrepareEvalState() {
 
 TScorePair EvaluateKnights() {
     TEvalState& st = EvalState;
-    TPair acc[2] = {}, mob[2] = {};
+    TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][KNIGHT] = st.AttackMap[BLACK][KNIGHT] = 0;
     for (uint64_t pcs = Position.Pieces[KNIGHT]; pcs; pcs &= pcs - 1) {
         const int s = Lsb(pcs);
@@ -202,7 +188,7 @@ TScorePair EvaluateKnights() {
         const int e = c ^ 1;
         int m;
         const uint64_t b = RecordAttacks(c, KNIGHT, s, PseudoAttacks[KNIGHT][s], m);
-        AddPair(mob[c], KnightMobility[m]);
+        AddParts(mob[c], KnightMobility[m]);
 
         const uint64_t outposts = OutpostSquares(c);
         const uint64_t enemies = Position.Colors[e] & ~Position.Pieces[PAWN];
@@ -210,22 +196,22 @@ TScorePair EvaluateKnights() {
         const bool onOutpost = (outposts & SquareBB(s)) != 0;
         const int file = FileOf(s);
         if (onOutpost && (file <= 1 || file >= 6) && !(b & enemies) && PopCount(enemies & flank) <= 1)
-            AddPair(acc[c], KnightBadOutpost);
+            AddParts(acc[c], KnightBadOutpost);
         else if (onOutpost)
-            AddPair(acc[c], KnightOutpost);
+            AddParts(acc[c], KnightOutpost);
         else if (b & outposts & ~Position.Colors[c])
-            AddPair(acc[c], KnightReachableOutpost);
+            AddParts(acc[c], KnightReachableOutpost);
 
-        if (PawnInFront(c, s)) AddPair(acc[c], MinorBehindPawn);
-        AddPair(acc[c], KnightKingDistance, -Distance[Position.KingSq[c]][s]);
+        if (PawnInFront(c, s)) AddParts(acc[c], MinorBehindPawn);
+        AddParts(acc[c], KnightKingDistance, -Distance[Position.KingSq[c]][s]);
     }
     AddMobility(mob);
-    return Pack(acc);
+    return PackPair(acc);
 }
 
 TScorePair EvaluateBishops() {
     TEvalState& st = EvalState;
-    TPair acc[2] = {}, mob[2] = {};
+    TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][BISHOP] = st.AttackMap[BLACK][BISHOP] = 0;
     // Bishops see through queens of both colours.
     const uint64_t occ = Position.Occupied & ~Position.Pieces[QUEEN];
@@ -235,31 +221,31 @@ TScorePair EvaluateBishops() {
         const int e = c ^ 1;
         int m;
         const uint64_t b = RecordAttacks(c, BISHOP, s, BishopAttacks(s, occ), m);
-        AddPair(mob[c], BishopMobility[m]);
+        AddParts(mob[c], BishopMobility[m]);
 
         const uint64_t pawnLines = BishopAttacks(s, st.AllPawns);
-        if (!(b & st.KingZone[e]) && (pawnLines & st.KingZone[e])) AddPair(acc[c], BishopKingRing);
-        if (OutpostSquares(c) & SquareBB(s)) AddPair(acc[c], BishopOutpost);
-        if (PawnInFront(c, s)) AddPair(acc[c], MinorBehindPawn);
-        AddPair(acc[c], BishopKingDistance, -Distance[Position.KingSq[c]][s]);
+        if (!(b & st.KingZone[e]) && (pawnLines & st.KingZone[e])) AddParts(acc[c], BishopKingRing);
+        if (OutpostSquares(c) & SquareBB(s)) AddParts(acc[c], BishopOutpost);
+        if (PawnInFront(c, s)) AddParts(acc[c], MinorBehindPawn);
+        AddParts(acc[c], BishopKingDistance, -Distance[Position.KingSq[c]][s]);
 
         const uint64_t ownPawns = st.PawnSet[c];
         const int p = PopCount(ownPawns & ((DARK_SQUARES & SquareBB(s)) ? DARK_SQUARES : LIGHT_SQUARES));
         const uint64_t frontOccupied = c == WHITE ? Position.Occupied >> 8 : Position.Occupied << 8;
         const int f = PopCount(ownPawns & CENTER_FILES & frontOccupied) +
                       ((st.AttackMap[c][PAWN] & SquareBB(s)) ? 0 : 1);
-        AddPair(acc[c], BishopPawns, -p * f);
+        AddParts(acc[c], BishopPawns, -p * f);
 
-        AddPair(acc[c], BishopXrayPawns, -PopCount(st.PawnSet[e] & PseudoAttacks[BISHOP][s]));
-        if (PopCount(pawnLines & CENTER_SQUARES) >= 2) AddPair(acc[c], BishopLongDiagonal);
+        AddParts(acc[c], BishopXrayPawns, -PopCount(st.PawnSet[e] & PseudoAttacks[BISHOP][s]));
+        if (PopCount(pawnLines & CENTER_SQUARES) >= 2) AddParts(acc[c], BishopLongDiagonal);
     }
     AddMobility(mob);
-    return Pack(acc);
+    return PackPair(acc);
 }
 
 TScorePair EvaluateRooks() {
     TEvalState& st = EvalState;
-    TPair acc[2] = {}, mob[2] = {};
+    TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][ROOK] = st.AttackMap[BLACK][ROOK] = 0;
     for (uint64_t pcs = Position.Pieces[ROOK]; pcs; pcs &= pcs - 1) {
         const int s = Lsb(pcs);
@@ -269,29 +255,29 @@ TScorePair EvaluateRooks() {
         const uint64_t occ = Position.Occupied & ~(Position.Pieces[QUEEN] | PiecesOf(c, ROOK));
         int m;
         const uint64_t b = RecordAttacks(c, ROOK, s, RookAttacks(s, occ), m);
-        AddPair(mob[c], RookMobility[m]);
+        AddParts(mob[c], RookMobility[m]);
 
         const uint64_t file = FileMask(s);
-        if (!(b & st.KingZone[e]) && (file & st.KingZone[e])) AddPair(acc[c], RookKingFile);
-        if (Position.Pieces[QUEEN] & file) AddPair(acc[c], RookOnQueenFile);
+        if (!(b & st.KingZone[e]) && (file & st.KingZone[e])) AddParts(acc[c], RookKingFile);
+        if (Position.Pieces[QUEEN] & file) AddParts(acc[c], RookOnQueenFile);
         if (!(st.PawnSet[c] & file)) {
-            AddPair(acc[c], RookFileBonus[(st.PawnSet[e] & file) ? 0 : 1]);
+            AddParts(acc[c], RookFileBonus[(st.PawnSet[e] & file) ? 0 : 1]);
         } else if (m <= 3) {
             const int kf = FileOf(Position.KingSq[c]);
             const int rf = FileOf(s);
             if ((kf < 4) == (rf < kf)) {
                 const int rights = Position.Castling & (c == WHITE ? 3 : 12);
-                AddPair(acc[c], TrappedRook, rights ? -1 : -2);
+                AddParts(acc[c], TrappedRook, rights ? -1 : -2);
             }
         }
     }
     AddMobility(mob);
-    return Pack(acc);
+    return PackPair(acc);
 }
 
 TScorePair EvaluateQueens() {
     TEvalState& st = EvalState;
-    TPair acc[2] = {}, mob[2] = {};
+    TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][QUEEN] = st.AttackMap[BLACK][QUEEN] = 0;
     const TPawnEntry& pe = *CurrentPawnEntry;
     for (uint64_t pcs = Position.Pieces[QUEEN]; pcs; pcs &= pcs - 1) {
@@ -300,7 +286,7 @@ TScorePair EvaluateQueens() {
         const int e = c ^ 1;
         int m;
         RecordAttacks(c, QUEEN, s, BishopAttacks(s, Position.Occupied) | RookAttacks(s, Position.Occupied), m);
-        AddPair(mob[c], QueenMobility[m]);
+        AddParts(mob[c], QueenMobility[m]);
 
         const uint64_t snipers = (PseudoAttacks[ROOK][s] & PiecesOf(e, ROOK)) |
                                  (PseudoAttacks[BISHOP][s] & PiecesOf(e, BISHOP));
@@ -308,12 +294,12 @@ TScorePair EvaluateQueens() {
         for (uint64_t sn = snipers; sn; sn &= sn - 1) {
             const uint64_t between = BetweenBB[s][Lsb(sn)] & o;
             if (between && !(between & (between - 1))) {
-                AddPair(acc[c], WeakQueen, -1);
+                AddParts(acc[c], WeakQueen, -1);
                 break;
             }
         }
-        if (RelativeRank(c, s) >= 4 && !(pe.AttackSpan[e] & SquareBB(s))) AddPair(acc[c], QueenInfiltration);
+        if (RelativeRank(c, s) >= 4 && !(pe.AttackSpan[e] & SquareBB(s))) AddParts(acc[c], QueenInfiltration);
     }
     AddMobility(mob);
-    return Pack(acc);
+    return PackPair(acc);
 }

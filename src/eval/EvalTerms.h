@@ -42,6 +42,20 @@ inline TScore ScoreSub(TScore a, TScore b) { return MakeScore(ScoreMg(a) - Score
 inline TScore ScoreNeg(TScore a) { return MakeScore(-ScoreMg(a), -ScoreEg(a)); }
 inline TScore ScoreMul(TScore a, int n) { return MakeScore(ScoreMg(a) * n, ScoreEg(a) * n); }
 
+// An unpacked midgame/endgame pair for the term tables and their running sums; packed with
+// MakeScore once at the end, which wraps each half exactly as adding packed scores would.
+struct TScoreParts {
+    int Mg;
+    int Eg;
+};
+inline void AddParts(TScoreParts& acc, TScoreParts t, int n = 1) {
+    acc.Mg += t.Mg * n;
+    acc.Eg += t.Eg * n;
+}
+inline TScore PackParts(TScoreParts p) { return MakeScore(p.Mg, p.Eg); }
+
+inline TScorePair PackPair(const TScoreParts acc[2]) { return {PackParts(acc[0]), PackParts(acc[1])}; }
+
 // Attack maps, mobility zones, king zones and pin blockers; zeroes the zone weights and mobility.
 void PrepareEvalState();
 TScorePair EvaluateKnights();
