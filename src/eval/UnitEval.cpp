@@ -1,5 +1,95 @@
+// The evaluation driver: piece-square sums and material imbalance as the base, then pawn structure,
+// pieces, king safety, passed pawns, threats and space, with two lazy exits, and the final blend.
 #include "eval/UnitEval.h"
 
-int Evaluate() { return TEMPO_BONUS; }
-bool LazyCutoff(TScore, int) { return false; }
-int ScaleAndBlend(TScore) { return 0; }
+#include <algorithm>
+
+#include "board/UnitMoves.h"
+#include "eval/EvalTerms.h"
+#include "eval/UnitEndgames.h"
+#include "eval/UnitMaterial.h"
+#include "eval/UnitPawns.h"
+
+namespace {
+
+// Many passed pawns make both halves count for more; few shrink them towards zero.
+constexpr int PassedCountWeight = 9;
+constexpr int MidgameShrinkBase = 30;
+constexpr int EndgameShrinkBase = 80;
+// The blended value is kept well inside the range the search reserves for mate scores.
+constexpr int EVAL_LIMIT = 32000;
+
+inline int Sign(int v) { return (v > 0) - (v < 0); }
+
+// The running score keeps each half as a 32-bit sum so that no position, however extreme its
+// material, can wrap a 16-bit half; it is packed, saturated, only where a TScore is read.
+struct TRunningScore {
+    int Mg;
+    int Eg;
+    void Add(TScore s) { Mg += ScoreMg(s); Eg += ScoreEg(s); }
+    void Sub(TScore s) { Mg -= ScoreMg(s); Eg -= ScoreEg(s); }
+    void AddPair(const TScorePair& p) { Add(p.White); Sub(p.Black); }
+    TScore Packed() const { return MakeScore(std::clamp(Mg, -32767, 32767), std::clamp(Eg, -32767, 32767)); }
+};
+
+}  // namespace
+
+bool LazyCutoff(TScore score, int margin) {
+    const int s = ScoreMg(score) + ScoreEg(score);
+    const int a = (s < 0 ? -s : s) / 2;
+    return a > margin + (Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK]) / 64;
+}
+
+int ScaleAndBlend(TScore score) {
+    int mg = ScoreMg(score), eg = ScoreEg(score);
+    const TPawnEntry& pe = *CurrentPawnEntry;
+    const int n = PopCount(pe.Passed[WHITE] | pe.Passed[BLACK]);
+
+    // Shrink both halves towards zero, less so with many passed pawns; never past zero.
+    const int c = std::min(PassedCountWeight * n - MidgameShrinkBase, 0);
+    mg += Sign(mg) * std::max(c, -std::abs(mg));
+    const int d = PassedCountWeight * n - EndgameShrinkBase;
+    eg += Sign(eg) * std::max(d, -std::abs(eg));
+
+    const int strong = eg > 0 ? WHITE : BLACK;
+    const int sf = SelectScaleFactor(strong);
+    const int ph = CurrentMaterialEntry->Phase;
+    const int e = eg * (128 - ph) * sf / 64;
+    return (mg * ph + e) / 128;
+}
+
+int Evaluate() {
+    ProbeMaterial();
+    const int imbalance = CurrentMaterialEntry->Imbalance;
+    TRunningScore score{Position.PsqMg + imbalance, Position.PsqEg + imbalance};
+
+    ProbePawns();
+    score.Add(CurrentPawnEntry->PawnScore[WHITE]);
+    score.Sub(CurrentPawnEntry->PawnScore[BLACK]);
+
+    // Far outside the margin the piece terms cannot change the verdict.
+    if (!LazyCutoff(score.Packed(), LAZY_MARGIN_PIECES)) {
+        PrepareEvalState();
+        score.AddPair(EvaluateKnights());
+        score.AddPair(EvaluateBishops());
+        score.AddPair(EvaluateRooks());
+        score.AddPair(EvaluateQueens());
+        score.Add(EvalState.MobilityScore[WHITE]);
+        score.Sub(EvalState.MobilityScore[BLACK]);
+        score.Add(KingSafety(WHITE));
+        score.Sub(KingSafety(BLACK));
+        score.AddPair(EvaluatePassedPawns());
+        if (!LazyCutoff(score.Packed(), LAZY_MARGIN_THREATS)) {
+            score.AddPair(EvaluateThreats());
+            score.AddPair(EvaluateSpace());
+        }
+    }
+
+    int v = std::clamp(ScaleAndBlend(score.Packed()), -EVAL_LIMIT, EVAL_LIMIT);
+    v = v / 16 * 16;
+    v = Position.SideToMove == WHITE ? v + TEMPO_BONUS : TEMPO_BONUS - v;
+    // Drift towards a draw as the fifty-move count grows; a count outside 0..100 (possible from
+    // a FEN, or beyond 100 inside the search) must neither flip nor amplify the score.
+    const int rule50 = std::clamp(Position.Rule50, 0, 100);
+    return v * (100 - rule50) / 100;
+}

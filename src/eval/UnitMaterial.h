@@ -25,6 +25,9 @@ struct TMaterialEntry {
 constexpr int MATERIAL_TABLE_SIZE = 8192;
 constexpr int MATERIAL_TABLE_MASK = MATERIAL_TABLE_SIZE - 1;
 
+// Bound on |Imbalance| kept by the entry (the driver also saturates the starting score).
+constexpr int MAX_IMBALANCE = 4000;
+
 constexpr int PHASE_ENDGAME_LIMIT = 3915;
 constexpr int PHASE_MIDGAME_LIMIT = 15258;
 
