@@ -1,15 +1,340 @@
 #include "tools/UnitTest.h"
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "board/UnitMoves.h"
+#include "core/Global_Functions.h"
+#include "frontend/Notation.h"
+#include "frontend/Poll.h"
+#include "frontend/Settings.h"
+#include "frontend/Text.h"
+#include "frontend/UnitOutput.h"
+#include "platform/Console.h"
+#include "search/UnitSearch.h"
+#include "tools/Perft.h"
+
 TMove SuiteSolutions[SUITE_MAX_SOLUTIONS];
 int32_t SuiteSolutionCount = 0;
 int32_t SuiteStreak = 0;
 int32_t SuiteStreakDepth = 0;
 
-void RunBenchmark() {}
-void RunTestSuite() {}
-void RunPerftSuite() {}
-void RunEvalSuite() {}
-void CheckSolutionStreak() {}
+namespace {
 
-std::string PromptFileName(const std::string&, const std::string&) { return ""; }
-std::string PromptLine(const std::string&) { return ""; }
+struct TBenchPosition {
+    const char* Fen;
+    int Depth;
+    const char* Expected;
+};
+
+constexpr TBenchPosition BenchPositions[5] = {
+    {"1r1q2k1/pBp3p1/4p2B/4br2/3n2Q1/6P1/P4P1P/R4RK1 w - -", 30, "b7e4"},
+    {"8/8/1B6/8/5k2/5p2/r4p2/6K1 w - -", 60, "g1f1"},
+    {"3k1b1r/pp3p1p/5P2/3Bn3/8/2N5/PP5P/2K4R b - -", 23, "d8c7"},
+    {"5rr1/pp1R3p/k1p5/8/2N4P/P1p5/1PB2qPQ/1K6 w - -", 25, "h2c7"},
+    {"r7/6R1/8/2K2P2/5kb1/8/7p/7R w - -", 22, "f5f6"},
+};
+
+constexpr int SUITE_TITLE_WIDTH = 74;
+constexpr int HISTOGRAM_SECONDS = 10;
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && LowerAscii(text.substr(text.size() - tail.size())) == LowerAscii(tail);
+}
+
+// The next answer from the input buffer the main loop reads, so no line is lost between them.
+// At the end of input the answer is empty, which every prompt takes as giving up.
+std::string ReadAnswer() {
+    std::string line;
+    return ReadNextLine(line) ? line : "";
+}
+
+// Text files written on another system may end their lines with CR LF; the CR is no part of the record.
+bool ReadRecord(std::ifstream& file, std::string& line) {
+    if (!std::getline(file, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool FileEnded(std::ifstream& file) { return file.peek() == std::char_traits<char>::eof(); }
+
+bool IsBlank(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) > 32) return false;
+    return true;
+}
+
+bool IsQuitAnswer(const std::string& answer) { return answer == "q" || answer == "Q"; }
+
+bool FileExists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+}  // namespace
+
+std::string PromptFileName(const std::string& message, const std::string& extension) {
+    for (;;) {
+        ConsoleWrite("\r\n" + message + " (." + extension + " is optional) or <ENTER> to abort: ");
+        std::string typed = Trim(ReadAnswer());
+        if (typed.empty()) return "";
+        std::string upper = UpperAscii(typed);
+        if (!EndsWithNoCase(typed, "." + extension)) {
+            typed += "." + extension;
+            upper += "." + extension;
+        }
+        // Names on this system respect case: the name as typed first, then its upper-case form.
+        if (FileExists(typed)) return typed;
+        if (FileExists(upper)) return upper;
+        ConsoleWrite("\r\n");
+        WriteLine("Error: file \"" + upper + "\" not found.");
+    }
+}
+
+std::string PromptLine(const std::string& message) {
+    WriteLine(message);
+    return ReadAnswer();
+}
+
+void RunBenchmark() {
+    uint32_t times[5];
+    TMove moves[5];
+    uint32_t total = 0;
+    ConsoleWriteLine();
+    for (int i = 0; i < 5; i++) {
+        NewGame();
+        InterpretCommand(std::string("position fen ") + BenchPositions[i].Fen);
+        InterpretCommand("go depth " + std::to_string(BenchPositions[i].Depth));
+        times[i] = static_cast<uint32_t>(ElapsedMs());
+        total += times[i];
+        moves[i] = BestMove;
+    }
+    ConsoleWriteLine();
+    WriteLine("BENCHMARK RESULTS\r\n# time move expected result");
+    int correct = 0;
+    for (int i = 0; i < 5; i++) {
+        std::string found = MoveToCoordinate(moves[i]);
+        bool right = found == BenchPositions[i].Expected;
+        if (right) correct++;
+        WriteLine(std::to_string(i + 1) + " " + FormatElapsed(times[i]) + " " + found + " " +
+                  BenchPositions[i].Expected + " " + (right ? "CORRECT" : "*WRONG*"));
+    }
+    // One blank before the total time, three after it.
+    std::string summary(1, ' ');
+    summary += FormatElapsed(total) + "   " + std::to_string(correct) + "/" + "5";
+    WriteLine(summary);
+}
+
+void CheckSolutionStreak() {
+    bool found = false;
+    for (int i = 0; i < SuiteSolutionCount && i < SUITE_MAX_SOLUTIONS; i++)
+        if (SuiteSolutions[i] == LastInfoMove) found = true;
+    // Each iteration depth counts once, however many lines it prints.
+    if (LastInfoDepth == SuiteStreakDepth) return;
+    SuiteStreakDepth = LastInfoDepth;
+    SuiteStreak = found ? SuiteStreak + 1 : 0;
+    if (SuiteStreak >= TESTSUITE_ITERATIONS) StopSearch = true;
+}
+
+namespace {
+
+// Reads the "bm" tokens into SuiteSolutions; tokens naming no legal move only draw a warning.
+void ReadSolutions(std::string answer) {
+    TMoveList list;
+    int n = GenerateLegal(0, list);
+    std::string san[MAX_MOVES];
+    MovesToSan(list, n, san);
+    SuiteSolutionCount = 0;
+    for (std::string token = NextToken(answer, ' '); !token.empty(); token = NextToken(answer, ' ')) {
+        bool matched = false;
+        for (int i = 0; i < n && !matched; i++) {
+            TMove move = EntryMove(list.Entries[i]);
+            if (san[i] == token || MoveToCoordinate(move) == token) {
+                matched = true;
+                if (SuiteSolutionCount < SUITE_MAX_SOLUTIONS) SuiteSolutions[SuiteSolutionCount++] = move;
+            }
+        }
+        if (!matched) WriteLine("Warning: " + token + " is not a valid solution");
+    }
+}
+
+// Solving times are counted by whole seconds, rounded to nearest with halves to even.
+int HistogramIndex(uint32_t ms) {
+    if (ms > 10499) return HISTOGRAM_SECONDS + 1;
+    return static_cast<int>(std::nearbyint(ms / 1000.0));
+}
+
+}  // namespace
+
+void RunTestSuite() {
+    std::string name = PromptFileName("Test Suite EPD filename", "epd");
+    if (name.empty()) return;
+    std::ifstream file(name);
+    if (!file) return;
+
+    int64_t secs = 0;
+    for (;;) {
+        ConsoleWrite("\r\nSeconds per position (1-3600), <ENTER> to abort: ");
+        std::string answer = ReadAnswer();
+        if (answer.empty()) return;
+        secs = IntegerValue(answer);
+        if (secs >= 1 && secs <= 3600) break;
+    }
+
+    int positionsRead = 0, positionsSolved = 0;
+    uint32_t totalNodes = 0, totalTime = 0;
+    uint64_t histogram[HISTOGRAM_SECONDS + 2] = {};
+    std::vector<std::string> failed;
+
+    std::string line;
+    while (!FileEnded(file) && ReadRecord(file, line)) {
+        positionsRead++;
+        size_t p = line.find("bm");
+        std::string rest = p == std::string::npos ? line : line.substr(p);
+        std::string fen = p == std::string::npos ? "" : Trim(line.substr(0, p));
+        size_t q = rest.find(';');
+        if (q == std::string::npos) q = rest.size();
+
+        for (TMove& m : SuiteSolutions) m = NO_MOVE;
+        SuiteSolutionCount = 0;
+        NewGame();
+
+        std::string title = "TestSuite position #" + std::to_string(positionsRead) + ": " + rest;
+        WriteLine(title.substr(0, SUITE_TITLE_WIDTH) + "\r\n" + fen);
+        SetFen(fen, true);
+        ShowBoard();
+
+        // What follows "bm" up to the ";".
+        ReadSolutions(q > 2 ? rest.substr(2, q - 2) : "");
+        if (SuiteSolutionCount == 0) {
+            WriteLine("No valid solutions, position skipped");
+            continue;
+        }
+
+        SuiteStreak = 0;
+        SuiteStreakDepth = 0;
+        // The search output drops a line that repeats the last one printed (same depth, move and score),
+        // even one of the previous position's search; such a line must still reach the streak check.
+        LastInfoDepth = 0;
+        SearchLimits.NodeLimit = 2147483647;
+        SearchLimits.DepthLimit = 128;
+        int32_t limit = static_cast<int32_t>(secs * 1000);
+        SearchLimits.TimeLimit = limit;
+        SearchLimits.ExtendedTimeLimit = limit;
+        SearchLimits.NormalTimeLimit = limit;
+        SearchLimits.ClockTime = limit;
+        SearchLimits.SuiteMode = true;
+        RunSearch();
+        ConsoleWriteLine();
+
+        if (SuiteStreak <= 0) {
+            WriteLine("NOT SOLVED!");
+            failed.push_back(line.substr(0, SUITE_TITLE_WIDTH));
+        } else {
+            totalNodes += static_cast<uint32_t>(SearchLimits.NodeCount);
+            uint32_t t = static_cast<uint32_t>(ElapsedMs());
+            totalTime += t;
+            positionsSolved++;
+            histogram[HistogramIndex(t)]++;
+        }
+        WriteLine("Solved: " + std::to_string(positionsSolved) + "/" + std::to_string(positionsRead) +
+                  " Nodes: " + FormatThousands(totalNodes, 0) + " Time: " + FormatElapsed(totalTime) +
+                  " NPS: " + FormatNps(totalTime, totalNodes));
+    }
+    file.close();
+
+    WriteLine("Tests solved by time");
+    for (int i = 0; i <= HISTOGRAM_SECONDS; i++)
+        WriteLine(std::to_string(i) + " Secs " + std::to_string(histogram[i]));
+    WriteLine(">10 Secs " + std::to_string(histogram[HISTOGRAM_SECONDS + 1]));
+    if (!failed.empty()) {
+        WriteLine("Failed tests");
+        for (const std::string& entry : failed) WriteLine(entry);
+    }
+    SearchLimits.SuiteMode = false;
+}
+
+namespace {
+
+// Reads the depth entries of one perft-suite record into PerftExpected; reports the first bad one.
+void ReadPerftEntries(const std::string& record, std::string rest, int maxDepth) {
+    for (int d = 1; d <= maxDepth; d++) {
+        std::string field = NextToken(rest, ';');
+        if (field.empty() || (field[0] != 'D' && field[0] != 'd')) {
+            WriteLine("Bad entry error: " + record + " - Aborting");
+            return;
+        }
+        std::string depthText = NextToken(field, ' ').substr(1);
+        if (IntegerValue(depthText) != d) {
+            WriteLine("Illegal depth <" + depthText + ">, " + std::to_string(d) + " expected in: " + record +
+                      " - Aborting");
+            return;
+        }
+        int64_t count = 0;
+        if (!ParseInteger(NextToken(field, ' '), count) || count == 0) {
+            WriteLine("Illegal number of positions in: " + record + " - Aborting");
+            return;
+        }
+        PerftExpected[d] = count;
+    }
+}
+
+}  // namespace
+
+void RunPerftSuite() {
+    std::string name = PromptFileName("Perft EPD filename", "epd");
+    if (name.empty()) return;
+    std::ifstream file(name);
+    if (!file) return;
+
+    int maxDepth = 0;
+    for (;;) {
+        ConsoleWrite("Max Depth (1-" + std::to_string(PERFT_MAX_DEPTH) + "), <ENTER> to abort: ");
+        std::string answer = ReadAnswer();
+        if (answer.empty()) return;
+        int32_t d = IntegerValue(answer);
+        if (d >= 1 && d <= PERFT_MAX_DEPTH) {
+            maxDepth = d;
+            break;
+        }
+    }
+
+    CreatePerftCache();
+    int analysed = 0, exact = 0;
+    std::string answer;
+    std::string record;
+    while (!IsQuitAnswer(answer) && ReadRecord(file, record)) {
+        // A blank line holds no position; counting it would check the previous position against zeros.
+        if (IsBlank(record)) continue;
+        std::string rest = record;
+        SetFen(NextToken(rest, ';'), true);
+        ShowBoard();
+        for (int64_t& e : PerftExpected) e = 0;
+        ReadPerftEntries(record, rest, maxDepth);
+
+        int differed = 0;
+        for (int d = 1; d <= maxDepth; d++) differed += PerftSuiteCount(d, true);
+        analysed++;
+        if (differed == 0) exact++;
+        WriteLine(std::to_string(analysed) + " positions analyzed, " + std::to_string(exact) + " counted exactly.");
+        if (differed != 0) answer = PromptLine("Press <Enter> (Q to finish)");
+    }
+    file.close();
+    ReleasePerftCache();
+}
+
+void RunEvalSuite() {
+    std::string name = PromptFileName("Evaluation Suite EPD filename", "epd");
+    if (name.empty()) return;
+    std::ifstream file(name);
+    if (!file) return;
+    std::string line;
+    while (ReadRecord(file, line)) {
+        SetFen(line, true);
+        ShowBoard();
+        std::string answer = PromptLine("Press <Enter> (Q to finish)");
+        if (FileEnded(file) || LowerAscii(answer) == "q") break;
+    }
+}
