@@ -1,5 +1,17 @@
 #include "search/UnitSearch.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "board/UnitMoves.h"
+#include "eval/UnitEval.h"
+#include "frontend/Notation.h"
+#include "frontend/Poll.h"
+#include "platform/Console.h"
+#include "search/UnitHash.h"
+#include "search/UnitHistory.h"
+#include "tools/UnitTest.h"
+
 int32_t SearchPly = 0;
 int32_t SelDepth = 0;
 bool StopSearch = false;
@@ -23,24 +35,826 @@ int32_t RfpMargin[2][17];
 int32_t QuietFutilityMargin[17];
 int32_t LmpCount[2][17];
 
-void InitSearchTables() {}
-void RunSearch() {}
-void IterativeDeepening() {}
-int32_t RootSearch(int32_t, int32_t, int32_t, int32_t, TPv& pv, TMove& bestMove) {
+namespace {
+
+#if defined(TORVEX_NO_SELECTIVE) && TORVEX_NO_SELECTIVE
+constexpr bool SELECTIVE = false;
+#else
+constexpr bool SELECTIVE = true;
+#endif
+
+// Endgame piece values by piece code, for the quiescence delta test.
+constexpr int32_t PieceValueEg[16] = {0, 206, 854, 915, 1380, 2682, 0, 0, 0, 206, 854, 915, 1380, 2682, 0, 0};
+
+// Quiet: no promotion and no capture (castling is quiet).
+inline bool IsQuiet(TMove m) { return (m & 0xF000u) == 0; }
+
+inline bool InCheck() { return Position.Checkers != 0; }
+
+// The side to move has been mated at this ply.
+inline int32_t MatedIn(int ply) { return ply - MATE_SCORE; }
+
+// Threefold-style detection: the same key two, four, ... plies back, no further than the last
+// irreversible move or null move, down to the game positions before the root (plies -1 and 0).
+bool IsRepetition(int ply) {
+    const int limit = ply - std::min(Position.PliesFromNull, Position.Rule50);
+    for (int i = ply - 2; i >= limit && i >= -1; i -= 2)
+        if (SearchStack[i].PositionKey == Position.Key) return true;
+    return false;
+}
+
+// The fifty-move rule draws unless the side to move is already checkmated.
+bool IsFiftyMoveDraw() {
+    if (Position.Rule50 < 100) return false;
+    if (!InCheck()) return true;
+    TMoveList list;
+    return GenerateLegal(0, list) != 0;
+}
+
+// The key under which a search that excludes a move stores its result.
+inline _hash ExcludedKey(_hash key, TMove excludedMove) {
+    return key ^ static_cast<_hash>(static_cast<int32_t>(excludedMove << 16));
+}
+
+// Exchange value of moving the piece back where it came from, in the position after the move:
+// below 0 means the piece has escaped from a threat.
+inline bool ReverseMoveLoses(TMove m) {
+    const int to = MoveTo(m);
+    const int type = TypeOf(Position.Board[to]);
+    if (type == PAWN || type == KING) return false;
+    return See(MakeMoveCode(to, MoveFrom(m))) < 0;
+}
+
+inline void CopyLine(TPv& pv, TMove m, const TPv& child) {
+    pv.Moves[1] = m;
+    int n = child.Length;
+    if (n > MAX_PV - 1) n = MAX_PV - 1;
+    for (int i = 1; i <= n; i++) pv.Moves[i + 1] = child.Moves[i];
+    pv.Length = n + 1;
+}
+
+// Mate announcements stop iterating once nothing shorter can be found.
+bool MateEndsSearch(int32_t score) {
+    const int32_t x = (score + MATE_SCORE) / 2;
+    const int32_t y = (MATE_SCORE - score) / 2;
+    return x == 0 || x == 1 || y == 2 || (y == 1 && RootPV.Moves[1] == LastInfoMove);
+}
+
+}  // namespace
+
+int32_t MIN_TIME_TO_SHOW_STATS = 500;
+int32_t MIN_TIME_TO_SHOW_MOVE_STATS = 5000;
+
+// ---------------------------------------------------------------------------------------------------
+// Tables
+
+void InitSearchTables() {
+    Reductions[0] = 0;
+    for (int i = 1; i <= 64; i++) {
+        const double factor = 2.0 * std::log(1.0) + 22.0;
+        Reductions[i] = static_cast<int32_t>(std::trunc(factor * std::log(i + 0.25 * std::log(i))));
+    }
+    for (int imp = 0; imp <= 1; imp++)
+        for (int d = 0; d <= 128; d++)
+            for (int mc = 0; mc <= 256; mc++) {
+                const int32_t r = Reductions[std::min(d, 63)] * Reductions[std::min(mc, 63)];
+                double v = (r + 570) / 1024.0;
+                if (imp == 0 && r > 1018) v += 1.0;
+                LmrReduction[imp][d][mc] = static_cast<int32_t>(std::nearbyint(v));
+            }
+    for (int d = 0; d <= 16; d++) {
+        RfpMargin[0][d] = 118 * d;
+        RfpMargin[1][d] = 92 * d;
+        QuietFutilityMargin[d] = 170 + 120 * d;
+        LmpCount[0][d] = static_cast<int32_t>(std::nearbyint((d * d + 5) / 2.0));
+        LmpCount[1][d] = d * d + 5;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Quiescence search
+
+int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv) {
+    SearchLimits.NodeCount++;
+    SearchLimits.PollCountdown--;
+    SearchStack[ply].PositionKey = Position.Key;
+    SearchStack[ply].CurrentMove = 0;
+
+    TPv child;
+    child.Length = 0;
+    int32_t oldAlpha = alpha;
+    if (pvNode) pv.Length = 0;
+
+    const bool inCheck = InCheck();
+    if (ply >= 127 || IsFiftyMoveDraw() || IsRepetition(ply))
+        return (ply >= 127 && !inCheck) ? Evaluate() : 0;
+
+    const int ttDepth = (inCheck || depth >= 0) ? 0 : -1;
+
+    TMove ttMove = 0;
+    int32_t ttValue = NO_SCORE, ttEval = NO_SCORE;
+    int bound = 0;
+    const int64_t idx = ProbeHash(Position.Key);
+    if (idx >= 0) {
+        const THashEntry& e = HashTable[idx];
+        ttMove = HashMove(e);
+        ttValue = ValueFromHash(e.value, ply);
+        bound = e.typ & 3;
+        ttEval = e.eval;
+        if (!pvNode && e.depth >= ttDepth && ttValue != NO_SCORE &&
+            (((bound & 1) && ttValue >= beta) || ((bound & 2) && ttValue <= alpha)))
+            return ttValue;
+    }
+
+    int32_t bestValue, staticEval, futilityBase;
+    TPlyInfo& node = SearchStack[ply];
+    if (inCheck) {
+        bestValue = staticEval = futilityBase = NO_SCORE;
+        node.StaticEval = NO_SCORE;
+        node.EvalKey = Position.Key;
+    } else {
+        if (ttEval != NO_SCORE)
+            staticEval = ttEval;
+        else if (SearchStack[ply - 1].CurrentMove == 0)
+            staticEval = 33 - SearchStack[ply - 1].StaticEval;
+        else if (node.EvalKey == Position.Key)
+            staticEval = node.StaticEval;
+        else
+            staticEval = Evaluate();
+        node.StaticEval = staticEval;
+        node.EvalKey = Position.Key;
+
+        bestValue = staticEval;
+        if (idx >= 0 && ttValue != NO_SCORE) {
+            if ((bound & 2) && ttValue < bestValue) bestValue = ttValue;
+            if ((bound & 1) && ttValue > bestValue) bestValue = ttValue;
+        }
+        if (bestValue > alpha) {
+            if (bestValue >= beta) return bestValue;
+            alpha = bestValue;
+        }
+        futilityBase = bestValue + 128;
+    }
+
+    TMove bestMove = 0;
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    node.Stage = 0;
+    const int us = Position.SideToMove;
+    const TMove recapture = SearchStack[ply - 1].CurrentMove;
+    TMoveList list;
+    TUndoInfo undo;
+
+    while (TMove m = NextQuiescenceMove(list, ci, ttMove, ply, depth, recapture)) {
+        const bool givesCheck = GivesCheck(m, ci);
+        const int from = MoveFrom(m), to = MoveTo(m);
+
+        // Delta pruning: even winning the captured piece cannot lift the score to alpha.
+        if (!inCheck && !givesCheck && futilityBase > -MATE_BOUND &&
+            !(TypeOf(Position.Board[from]) == PAWN && RelativeRank(us, to) >= 4) &&
+            Position.NonPawnMaterial[us] > 0) {
+            int32_t futilityValue = futilityBase + PieceValueEg[Position.Board[to]];
+            if (Position.Board[to] == 0 && IsCaptureMove(m)) futilityValue += 206;
+            if (futilityValue <= alpha) {
+                bestValue = std::max(bestValue, futilityValue);
+                continue;
+            }
+            if (futilityBase <= alpha && See(m) <= 0) {
+                bestValue = std::max(bestValue, futilityBase);
+                continue;
+            }
+        }
+        if (!inCheck && SeeSign(m) < 0) continue;
+        if (!IsLegal(m, ci.Pinned)) continue;
+
+        SaveState(undo);
+        MakeMove(m, undo, givesCheck);
+        node.CurrentMove = m;
+        const int32_t value = -QSearch(pvNode, -beta, -alpha, depth - 1, ply + 1, child);
+        UnmakeMove(m, undo);
+
+        if (value > bestValue) {
+            bestValue = value;
+            if (value > alpha) {
+                if (pvNode) CopyLine(pv, m, child);
+                if (pvNode && value < beta) {
+                    bestMove = m;
+                    alpha = value;
+                } else {
+                    StoreHash(Position.Key, ValueToHash(value, ply), ttDepth, BOUND_LOWER, m, staticEval);
+                    return value;
+                }
+            }
+        }
+    }
+
+    if (inCheck && bestValue == NO_SCORE) return MatedIn(ply);
+
+    const int storeBound = bestValue >= beta                        ? BOUND_LOWER
+                           : (pvNode && bestValue > oldAlpha)       ? BOUND_EXACT
+                                                                    : BOUND_UPPER;
+    StoreHash(Position.Key, ValueToHash(bestValue, ply), ttDepth, storeBound, bestMove, staticEval);
+    return bestValue;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Alpha-beta
+
+int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv,
+                  bool skipPruning, TMove excludedMove, bool cutNode) {
+    if (depth < 1) return QSearch(pvNode, alpha, beta, 0, ply, pv);
+
+    SearchLimits.NodeCount++;
+    SearchLimits.PollCountdown--;
+
+    TPlyInfo& node = SearchStack[ply];
+    node.CurrentMove = 0;
+    node.ContHist = NeutralContHist();
+    node.MoveNumber = 0;
+    node.PositionKey = Position.Key;
+    Killers[ply + 2][0] = Killers[ply + 2][1] = 0;
+
+    if (SearchLimits.PollCountdown < 1) {
+        SearchLimits.PollCountdown = SearchLimits.PollInterval;
+        PollInput();
+    }
+
+    const bool inCheck = InCheck();
+    if (StopSearch || ply >= 127 || IsFiftyMoveDraw() || IsRepetition(ply))
+        return (ply >= 127 && !inCheck) ? Evaluate() : 0;
+
+    // Mate distance: no line from here can beat being mated right now.
+    alpha = std::max(alpha, MatedIn(ply));
+    if (alpha >= beta) return alpha;
+
+    const TMove prevMove = SearchStack[ply - 1].CurrentMove;
+    const int us = Position.SideToMove;
+
+    _hash posKey = Position.Key;
+    if (excludedMove != 0) posKey = ExcludedKey(posKey, excludedMove);
+    TMove ttMove = 0;
+    int32_t ttValue = NO_SCORE, ttEval = NO_SCORE;
+    int bound = 0, ttDepth = -128;
+    bool ttHit = false;
+    {
+        const int64_t idx = ProbeHash(posKey);
+        if (idx >= 0) {
+            const THashEntry& e = HashTable[idx];
+            ttHit = true;
+            ttMove = HashMove(e);
+            ttValue = ValueFromHash(e.value, ply);
+            bound = e.typ & 3;
+            ttDepth = e.depth;
+            ttEval = e.eval;
+        }
+    }
+
+    if (!pvNode && ttDepth >= depth && ttValue != NO_SCORE &&
+        (((bound & 1) && ttValue >= beta) || ((bound & 2) && ttValue <= alpha))) {
+        if (ttMove != 0) {
+            if (ttValue >= beta) {
+                if (IsQuiet(ttMove)) UpdateQuietStats(ttMove, prevMove, depth, ply, 0, nullptr, 0);
+                if (SearchStack[ply - 1].MoveNumber < 3 && prevMove != 0 && IsQuiet(prevMove)) {
+                    const int sq = MoveTo(prevMove);
+                    UpdateContinuationHistories(ply - 1, Position.Board[sq], sq, -HistoryBonus(depth + 1));
+                }
+            } else if (IsQuiet(ttMove)) {
+                const int32_t b = HistoryBonus(depth);
+                const int piece = Position.Board[MoveFrom(ttMove)];
+                UpdateHistory(piece, MoveTo(ttMove), -b);
+                UpdateContinuation(ply, piece, MoveTo(ttMove), -b);
+            }
+        }
+        return ttValue;
+    }
+
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    TUndoInfo undo;
+    SaveState(undo);
+    TMoveList list;
+    TPv child;
+    child.Length = 0;
+
+    int32_t staticEval, eval;
+    bool improving;
+    if (inCheck) {
+        staticEval = eval = NO_SCORE;
+        improving = false;
+        node.StaticEval = NO_SCORE;
+        node.EvalKey = Position.Key;
+    } else {
+        if (ttEval != NO_SCORE)
+            staticEval = ttEval;
+        else if (prevMove == 0)
+            staticEval = 33 - SearchStack[ply - 1].StaticEval;
+        else if (node.EvalKey == Position.Key)
+            staticEval = node.StaticEval;
+        else
+            staticEval = Evaluate();
+        node.StaticEval = staticEval;
+        node.EvalKey = Position.Key;
+
+        eval = staticEval;
+        if (ttHit && ttValue != NO_SCORE &&
+            (((bound & 2) && ttValue < eval) || ((bound & 1) && ttValue > eval)))
+            eval = ttValue;
+        improving = node.StaticEval >= SearchStack[ply - 2].StaticEval || node.StaticEval == NO_SCORE ||
+                    SearchStack[ply - 2].StaticEval == NO_SCORE;
+
+        // ---- node pruning ----
+        if (SELECTIVE && !skipPruning && Position.NonPawnMaterial[us] > 0) {
+            // Razoring: far below alpha at the last ply, only captures can help.
+            if (depth < 2 && eval <= alpha - 380) return QSearch(beta - alpha > 1, alpha, beta, 0, ply, pv);
+
+            // Reverse futility: the static score beats beta by a depth-scaled margin.
+            if (!pvNode && depth < 7 && eval - RfpMargin[improving][depth] >= beta) return eval;
+
+            // Null move: giving the opponent a free move still fails high.
+            if (!pvNode && excludedMove == 0 && eval >= beta && eval >= staticEval &&
+                staticEval >= beta - 29 * depth + 185 && (ply >= NmpMinPly || us != NmpColor)) {
+                const int R = depth / 4 + 3 + std::min((eval - beta) / 124, 2);
+                MakeNullMove();
+                node.ContHist = NeutralContHist();
+                node.CurrentMove = 0;
+                node.MoveNumber = 0;
+                const int nullDepth = depth - R;
+                int32_t nullValue = nullDepth > 0
+                                        ? -AlphaBeta(false, -beta, -alpha, nullDepth, ply + 1, child, true, 0, !cutNode)
+                                        : -QSearch(false, -beta, -alpha, 0, ply + 1, child);
+                UnmakeNullMove(undo);
+                if (nullValue >= beta) {
+                    // A mate found after passing is not a proven mate.
+                    if (nullValue > MATE_BOUND) nullValue = beta;
+                    if (depth < 12 || NmpMinPly != 0) return nullValue;
+                    // Deep cut-offs are verified without null moves for this side near the top.
+                    NmpMinPly = ply + 3 * nullDepth / 4;
+                    NmpColor = us;
+                    const int32_t v = nullDepth < 1 ? QSearch(false, alpha, beta, 0, ply, child)
+                                                    : AlphaBeta(false, alpha, beta, nullDepth, ply, child, true, 0, false);
+                    NmpMinPly = 0;
+                    NmpColor = -1;
+                    if (v >= beta) return nullValue;
+                }
+            }
+
+            // ProbCut: a good capture that beats beta by a margin in a shallow search.
+            if (!pvNode && depth >= 5 && std::abs(beta) < MATE_BOUND) {
+                const int32_t probCutBeta = std::min(beta + (improving ? 110 : 130), MATE_SCORE);
+                const int32_t threshold = probCutBeta - staticEval;
+                const int probDepth = depth - 4;
+                const int allowed = cutNode ? 4 : 2;
+                int tries = 0;
+                node.Stage = 0;
+                TMove pcTtMove = ttMove;
+                TMove m;
+                while (tries < allowed && (m = NextProbCutMove(list, pcTtMove, ply, threshold)) != 0) {
+                    if (m == excludedMove || !IsLegal(m, ci.Pinned)) continue;
+                    tries++;
+                    const bool gc = GivesCheck(m, ci);
+                    MakeMove(m, undo, gc);
+                    node.CurrentMove = m;
+                    node.ContHist = ContinuationHistory[Position.Board[MoveTo(m)]][MoveTo(m)];
+                    node.MoveNumber = 0;
+                    int32_t value = -QSearch(false, -probCutBeta, -probCutBeta + 1, 0, ply + 1, child);
+                    if (value >= probCutBeta)
+                        value = -AlphaBeta(false, -probCutBeta, -probCutBeta + 1, probDepth, ply + 1, child, false, 0,
+                                           !cutNode);
+                    UnmakeMove(m, undo);
+                    if (value >= probCutBeta) return value;
+                }
+            }
+
+            // Internal iterative deepening: find a move to try first with a shallower search.
+            if (depth >= 8 && ttMove == 0) {
+                const int32_t v = AlphaBeta(pvNode, alpha, beta, depth - 7, ply, pv, true, excludedMove, cutNode);
+                if (v != NO_SCORE) {
+                    const int64_t idx = ProbeHash(posKey);
+                    ttHit = idx >= 0;
+                    if (ttHit) {
+                        const THashEntry& e = HashTable[idx];
+                        ttMove = HashMove(e);
+                        ttValue = ValueFromHash(e.value, ply);
+                        bound = e.typ & 3;
+                        ttDepth = e.depth;
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- move loop ----
     pv.Length = 0;
+    child.Length = 0;
+    node.Stage = 0;
+    TMove bestMove = 0;
+    int moveCount = 0, quietCount = 0;
+    int32_t bestValue = NO_SCORE;
+    TMove killer1 = Killers[ply][0], killer2 = Killers[ply][1];
+    TMove counterMove = 0;
+    if (prevMove != 0) {
+        const int sq = MoveTo(prevMove);
+        counterMove = CounterMoves[Position.Board[sq]][sq];
+    }
+    bool skipQuiets = false;
+    TMove quiets[MAX_MOVES + 1];
+
+    const bool singularCandidate = SELECTIVE && depth >= 8 && ttMove != 0 && std::abs(ttValue) < MATE_BOUND &&
+                                   excludedMove == 0 && (bound & 1) && ttDepth >= depth - 3;
+    const bool ttCapture = !IsQuiet(ttMove);
+    const bool ttPv = (ttHit && bound == BOUND_EXACT) || pvNode;
+    const bool formerPv = ttPv && !pvNode;
+    bool moveCountPruning = false;
+    bool singularQuietLmr = false;
+
+    while (TMove m = NextMove(list, ttMove, killer1, killer2, counterMove, ply, depth, skipQuiets)) {
+        if (m == excludedMove || !IsLegal(m, ci.Pinned)) continue;
+        moveCount++;
+        const bool givesCheck = GivesCheck(m, ci);
+        const bool quiet = IsQuiet(m);
+        int extension = 0;
+        int newDepth = depth - 1;
+
+        // ---- move pruning ----
+        if (SELECTIVE && bestValue > -MATE_BOUND && Position.NonPawnMaterial[us] > 0) {
+            moveCountPruning = depth < 16 && moveCount >= LmpCount[improving][depth];
+            if (!givesCheck && quiet) {
+                // Late-move pruning: enough quiet moves have been tried at this depth.
+                if (moveCountPruning) {
+                    skipQuiets = true;
+                    continue;
+                }
+                const int lmrDepth = std::max(0, newDepth - LmrReduction[improving][depth][moveCount]);
+                const int piece = Position.Board[MoveFrom(m)], to = MoveTo(m);
+                // Continuation history: the move has done badly after both recent moves.
+                if (lmrDepth < 3 && SearchStack[ply - 1].ContHist[piece][to] < 0 &&
+                    SearchStack[ply - 2].ContHist[piece][to] < 0)
+                    continue;
+                // Futility: a quiet move cannot lift a hopeless static score to alpha.
+                if (lmrDepth < 7 && !inCheck && staticEval + QuietFutilityMargin[lmrDepth] <= alpha) continue;
+                // The moved piece is lost on its new square.
+                if (SeeSign(m) < -10 * lmrDepth * lmrDepth) continue;
+            } else if (SeeSign(m) < -206 * depth) {
+                continue;
+            }
+        }
+
+        // ---- extensions ----
+        if (SELECTIVE) {
+            if (singularCandidate && m == ttMove) {
+                // Singular extension: every other move falls well short of the hash move's score.
+                const int32_t singularBeta = ttValue - 3 * depth;
+                const int singularDepth = depth / 2;
+                const int32_t savedStage = node.Stage;
+                const int32_t v =
+                    AlphaBeta(false, singularBeta - 1, singularBeta, singularDepth, ply, child, true, m, cutNode);
+                node.Stage = savedStage;
+                if (v < singularBeta) {
+                    extension = 1;
+                    singularQuietLmr = !ttCapture;
+                } else if (singularBeta >= beta) {
+                    // Multi-cut: several moves beat beta even without the hash move.
+                    return singularBeta;
+                }
+            } else if (givesCheck && ((ci.DcCandidates & SquareBB(MoveFrom(m))) || SeeSign(m) >= 0)) {
+                extension = 1;
+            }
+        }
+        newDepth = depth + extension - 1;
+
+        MakeMove(m, undo, givesCheck);
+        const int to = MoveTo(m);
+        node.CurrentMove = m;
+        node.ContHist = ContinuationHistory[Position.Board[to]][to];
+        node.MoveNumber = moveCount;
+
+        int32_t value;
+        if (pvNode && moveCount == 1) {
+            value = -AlphaBeta(true, -beta, -alpha, newDepth, ply + 1, child, false, 0, false);
+        } else {
+            bool doFullDepthSearch = true;
+            // Late-move reductions: later moves are searched shallower first.
+            if (SELECTIVE && depth >= 3 && moveCount > 1 && (quiet || moveCountPruning)) {
+                int r;
+                if (!quiet) {
+                    r = givesCheck ? 0 : 1;
+                } else {
+                    r = LmrReduction[improving][depth][moveCount];
+                    if (ttPv) r -= 2;
+                    if (singularQuietLmr) r -= 1;
+                    if (SearchStack[ply - 1].MoveNumber > 15) r -= 1;
+                    if (ttCapture) r += 1;
+                    if (moveCountPruning && !formerPv) r += 1;
+                    if (cutNode)
+                        r += 2;
+                    else if (ReverseMoveLoses(m))
+                        r -= 2;
+                    r -= std::clamp((QuietHistoryScore(ply, Position.Board[to], to) - 4096) / 16384, -2, 2);
+                }
+                if (r > 0) {
+                    value = -AlphaBeta(false, -alpha - 1, -alpha, std::max(newDepth - r, 1), ply + 1, child, false, 0,
+                                       true);
+                    doFullDepthSearch = value > alpha;
+                }
+            }
+            if (doFullDepthSearch)
+                value = -AlphaBeta(false, -alpha - 1, -alpha, newDepth, ply + 1, child, false, 0, !cutNode);
+            if (pvNode && value > alpha && value < beta)
+                value = -AlphaBeta(true, -beta, -alpha, newDepth, ply + 1, child, false, 0, false);
+        }
+
+        UnmakeMove(m, undo);
+        if (StopSearch) return 0;
+
+        if (value > bestValue) {
+            bestValue = value;
+            if (value > alpha) {
+                bestMove = m;
+                if (pvNode) CopyLine(pv, m, child);
+                if (pvNode && value < beta)
+                    alpha = value;
+                else
+                    break;
+            }
+        }
+        if (quiet && m != bestMove) quiets[++quietCount] = m;
+    }
+
+    if (moveCount == 0) {
+        bestValue = excludedMove != 0 ? alpha : inCheck ? MatedIn(ply) : 0;
+    } else if (bestMove != 0) {
+        if (IsQuiet(bestMove))
+            UpdateQuietStats(bestMove, prevMove, depth, ply, quietCount, quiets, bestValue - beta);
+        if (SearchStack[ply - 1].MoveNumber == 1 && IsQuiet(prevMove)) {
+            const int sq = MoveTo(prevMove);
+            UpdateContinuationHistories(ply - 1, Position.Board[sq], sq, -HistoryBonus(depth + 1));
+        }
+    } else if ((depth >= 3 || pvNode) && prevMove != 0 && IsQuiet(prevMove)) {
+        // The previous move left us nothing better: it was a good move.
+        const int sq = MoveTo(prevMove);
+        UpdateContinuationHistories(ply - 1, Position.Board[sq], sq, HistoryBonus(depth));
+    }
+
+    if (excludedMove == 0) {
+        const int storeBound = bestValue >= beta                   ? BOUND_LOWER
+                               : (pvNode && bestMove != 0)         ? BOUND_EXACT
+                                                                   : BOUND_UPPER;
+        StoreHash(posKey, ValueToHash(bestValue, ply), depth, storeBound, bestMove, staticEval);
+    }
+    return bestValue;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Root search and iterative deepening
+
+void SortRootMoves(TMove move) {
+    for (int i = 0; i < RootMoveCount; i++) {
+        const TMove m = EntryMove(RootMoves.Entries[i]);
+        RootMoves.Entries[i] = MakeEntry(m, m == move ? 1048576 : 256 - i);
+    }
+    for (int i = 1; i < RootMoveCount; i++) {
+        const uint64_t e = RootMoves.Entries[i];
+        int j = i - 1;
+        while (j >= 0 && EntryScore(RootMoves.Entries[j]) < EntryScore(e)) {
+            RootMoves.Entries[j + 1] = RootMoves.Entries[j];
+            j--;
+        }
+        RootMoves.Entries[j + 1] = e;
+    }
+}
+
+int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove) {
+    TPv child;
+    pv.Length = 0;
+    child.Length = 0;
+    int quietCount = 0;
+    TMove quiets[MAX_MOVES + 1];
+
+    SearchStack[1].PositionKey = Position.Key;
+    NmpMinPly = 0;
+    NmpColor = -1;
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    TUndoInfo undo;
+    SaveState(undo);
+
+    int32_t bestValue = NO_SCORE;
     bestMove = 0;
-    return 0;
+    SearchStack[-1].StaticEval = NO_SCORE;
+    SearchStack[0].StaticEval = NO_SCORE;
+    SearchStack[1].StaticEval = InCheck() ? NO_SCORE : Evaluate();
+
+    const bool firstIsCapture = !IsQuiet(EntryMove(RootMoves.Entries[0]));
+
+    for (int j = 0; j < n; j++) {
+        const TMove m = EntryMove(RootMoves.Entries[j]);
+        SearchPly = 0;
+        if (MIN_TIME_TO_SHOW_MOVE_STATS < 0 || ElapsedMs() >= static_cast<uint64_t>(MIN_TIME_TO_SHOW_MOVE_STATS))
+            WriteLine("info depth " + std::to_string(IterationDepth) + " currmovenumber " + std::to_string(j + 1) +
+                      " info currmove " + MoveToUci(m));
+
+        const bool givesCheck = GivesCheck(m, ci);
+        const int extension =
+            (givesCheck && ((ci.DcCandidates & SquareBB(MoveFrom(m))) || SeeSign(m) >= 0)) ? 1 : 0;
+        const int newDepth = depth + extension - 1;
+        const int piece = Position.Board[MoveFrom(m)];
+
+        MakeMove(m, undo, givesCheck);
+        SearchStack[1].CurrentMove = m;
+        SearchStack[1].MoveNumber = j + 1;
+        SearchStack[1].ContHist = ContinuationHistory[piece][MoveTo(m)];
+
+        int32_t value;
+        if (j == 0) {
+            value = -AlphaBeta(true, -beta, -alpha, newDepth, 2, child, false, 0, false);
+        } else {
+            bool doFull = true;
+            if (SELECTIVE && depth >= 3 && j >= 3 && IsQuiet(m)) {
+                int r = LmrReduction[1][depth][j + 1] - 2;
+                if (firstIsCapture) r += 1;
+                if (ReverseMoveLoses(m)) r -= 2;
+                if (r > 0) {
+                    value = -AlphaBeta(false, -alpha - 1, -alpha, std::max(newDepth - r, 1), 2, child, false, 0, true);
+                    doFull = value > alpha;
+                }
+            }
+            if (doFull) value = -AlphaBeta(false, -alpha - 1, -alpha, newDepth, 2, child, false, 0, true);
+            if (value > alpha) {
+                SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+                value = -AlphaBeta(true, -beta, -alpha, newDepth, 2, child, false, 0, false);
+            }
+        }
+        UnmakeMove(m, undo);
+        if (StopSearch) break;
+
+        if (j == 0 || value > alpha) {
+            BestScore = value;
+            BestMove = m;
+            pv.Moves[1] = m;
+            pv.Length = 1;
+        }
+        if (value > bestValue) {
+            bestValue = value;
+            if (value > alpha) {
+                bestMove = m;
+                CopyLine(pv, m, child);
+                if (value >= beta) break;
+                alpha = value;
+            }
+        }
+        if (IsQuiet(m) && m != bestMove) quiets[++quietCount] = m;
+    }
+
+    if (StopSearch) return 0;
+    if (bestMove != 0 && IsQuiet(bestMove))
+        UpdateQuietStats(bestMove, 0, depth, 1, quietCount, quiets, bestValue - beta);
+    return bestValue;
 }
-void SortRootMoves(TMove) {}
-int32_t AlphaBeta(bool, int32_t, int32_t, int32_t, int32_t, TPv& pv, bool, TMove, bool) {
-    pv.Length = 0;
-    return 0;
+
+void IterativeDeepening() {
+    BestMove = 0;
+    BestScore = NO_SCORE;
+    IterationDepth = 0;
+    SelDepth = 0;
+    int32_t score = NO_SCORE;
+    int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE, delta = 21;
+    TMove previousBest = 0, rootBest = 0;
+
+    while (IterationDepth < SearchLimits.DepthLimit) {
+        IterationDepth++;
+        if (IterationDepth >= 5) {
+            delta = 21;
+            alpha = std::max(score - 21, -INFINITE_SCORE);
+            beta = std::min(score + 21, INFINITE_SCORE);
+        }
+        int failHighCount = 0;
+        bool reportFailLow = false;
+        for (;;) {
+            const int d = std::max(IterationDepth - failHighCount, 1);
+            if (reportFailLow) {
+                PrintInfo(score, RootPV, INFO_UPPER);
+                reportFailLow = false;
+            }
+            score = RootSearch(alpha, beta, d, RootMoveCount, RootPV, rootBest);
+            if (StopSearch) return;
+            if (rootBest != 0) {
+                BestMove = rootBest;
+                SortRootMoves(rootBest);
+                BestScore = score;
+            }
+            if (score <= alpha) {
+                failHighCount = 0;
+                reportFailLow = true;
+                beta = (alpha + beta) / 2;
+                alpha = std::max(score - delta, -INFINITE_SCORE);
+                SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+            } else if (score >= beta) {
+                failHighCount++;
+                PrintInfo(score, RootPV, INFO_LOWER);
+                beta = std::min(score + delta, INFINITE_SCORE);
+                SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+            } else {
+                break;
+            }
+            delta += delta / 4 + 10;
+        }
+        PrintInfo(score, RootPV, INFO_EXACT);
+        BestScore = score;
+
+        SearchLimits.TimeLimit =
+            rootBest == previousBest ? SearchLimits.NormalTimeLimit : SearchLimits.ExtendedTimeLimit;
+        previousBest = rootBest;
+        if (SearchLimits.TimeLimit != SearchLimits.ExtendedTimeLimit &&
+            static_cast<double>(ElapsedMs()) > 0.7 * SearchLimits.TimeLimit)
+            return;
+        if (MateEndsSearch(score)) return;
+    }
 }
-int32_t QSearch(bool, int32_t, int32_t, int32_t, int32_t, TPv& pv) {
-    pv.Length = 0;
-    return 0;
+
+// ---------------------------------------------------------------------------------------------------
+// Output
+
+int32_t DisplayScore(int32_t score) {
+    const int n = Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK];
+    const double d = n / 3615.0 + 0.5;
+    const double x = score / d;
+    return static_cast<int32_t>(std::nearbyint(score > 0 ? x * 1.13 : x / 1.3));
 }
-void PrintInfo(int32_t, const TPv&, int) {}
-int32_t DisplayScore(int32_t score) { return score; }
-std::string PvToText(const TPv&) { return std::string(); }
-std::string ProtocolMove(TMove) { return std::string(); }
+
+std::string PvToText(const TPv& line) {
+    if (line.Length <= 0 || line.Moves[1] == 0) return std::string();
+    TMoveList list;
+    const int n = GenerateLegal(0, list);
+    const TMove wanted = line.Moves[1] & 0xFFFFu;
+    for (int i = 0; i < n; i++) {
+        const TMove m = EntryMove(list.Entries[i]);
+        if (m != wanted) continue;
+        TPv rest;
+        rest.Length = std::min(line.Length, MAX_PV) - 1;
+        for (int k = 1; k <= rest.Length; k++) rest.Moves[k] = line.Moves[k + 1];
+        TCheckInfo ci;
+        InitCheckInfo(ci);
+        TUndoInfo undo;
+        SaveState(undo);
+        MakeMove(m, undo, GivesCheck(m, ci));
+        std::string text = MoveToUci(m) + " " + PvToText(rest);
+        UnmakeMove(m, undo);
+        return text;
+    }
+    return std::string();
+}
+
+void PrintInfo(int32_t score, const TPv& line, int kind) {
+    if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
+    if (kind <= INFO_UPPER && MIN_TIME_TO_SHOW_STATS >= 0 &&
+        ElapsedMs() < static_cast<uint64_t>(MIN_TIME_TO_SHOW_STATS))
+        return;
+    if (IterationDepth == LastInfoDepth && line.Moves[1] == LastInfoMove && score == LastInfoScore &&
+        kind != INFO_FINAL)
+        return;
+    if (kind != INFO_LOWER && kind != INFO_UPPER) {
+        LastInfoDepth = IterationDepth;
+        LastInfoMove = line.Moves[1];
+        LastInfoScore = score;
+    }
+    if (SearchLimits.SuiteMode && kind != INFO_LOWER) CheckSolutionStreak();
+
+    const uint64_t elapsed = ElapsedMs();
+    const uint64_t nps = elapsed == 0 ? 9999999 : SearchLimits.NodeCount * 1000 / elapsed;
+    std::string text = "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth) +
+                       " score ";
+    if (score < -MATE_BOUND)
+        text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
+    else if (score > MATE_BOUND)
+        text += "mate " + std::to_string((MATE_SCORE - score) / 2);
+    else
+        text += "cp " + std::to_string(DisplayScore(score));
+    if (kind == INFO_LOWER) text += " lowerbound";
+    if (kind == INFO_UPPER) text += " upperbound";
+    text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(SearchLimits.NodeCount) + " nps " +
+            std::to_string(nps);
+    if (kind == INFO_FINAL) text += " hashfull " + std::to_string(HashFull());
+    text += " pv " + PvToText(line);
+    WriteLine(text);
+}
+
+void RunSearch() {
+    PrepareSearch();
+    RootMoveCount = GenerateLegal(0, RootMoves);
+    IterationDepth = 0;
+    if (RootMoveCount == 0) {
+        BestMove = 0;
+        WriteLine(std::string("info depth 0 score ") + (InCheck() ? "mate" : "cp") + " 0\r\nbestmove (none)");
+        return;
+    }
+    if (RootMoveCount == 1) {
+        SearchLimits.TimeLimit = 0;
+        SearchLimits.ExtendedTimeLimit = 0;
+        SearchLimits.NormalTimeLimit = 0;
+    }
+    IterativeDeepening();
+    // A search stopped before any root move was completed has no line to report.
+    if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL);
+    if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
+    WriteLine("bestmove " + MoveToUci(BestMove));
+}

@@ -40,6 +40,11 @@ extern int32_t RfpMargin[2][17];               // [improving][depth 0..16]
 extern int32_t QuietFutilityMargin[17];        // [lmrDepth 0..16]
 extern int32_t LmpCount[2][17];                // [improving][depth 0..16]
 
+// Settings read by the search output (milliseconds; negative = always): from this much search time on,
+// iteration lines and the current root move are reported.
+extern int32_t MIN_TIME_TO_SHOW_STATS;
+extern int32_t MIN_TIME_TO_SHOW_MOVE_STATS;
+
 // Info-line kinds.
 constexpr int INFO_EXACT = 0;
 constexpr int INFO_LOWER = 1;
@@ -62,6 +67,3 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
 void PrintInfo(int32_t score, const TPv& line, int kind);
 int32_t DisplayScore(int32_t score);
 std::string PvToText(const TPv& line);
-
-// A move as a GUI reads it: coordinates with a lower-case promotion letter (e7e8q).
-std::string ProtocolMove(TMove move);
