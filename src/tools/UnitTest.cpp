@@ -60,6 +60,17 @@ bool ReadRecord(std::ifstream& file, std::string& line) {
 
 bool FileEnded(std::ifstream& file) { return file.peek() == std::char_traits<char>::eof(); }
 
+// Asks until the answer is an integer from low (at least 1) to high; 0 when the answer is empty.
+int32_t PromptNumber(const std::string& question, int32_t low, int32_t high) {
+    for (;;) {
+        ConsoleWrite(question);
+        std::string answer = ReadAnswer();
+        if (answer.empty()) return 0;
+        int32_t n = IntegerValue(answer);
+        if (n >= low && n <= high) return n;
+    }
+}
+
 bool IsBlank(const std::string& text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) > 32) return false;
@@ -174,14 +185,8 @@ void RunTestSuite() {
     std::ifstream file(name);
     if (!file) return;
 
-    int64_t secs = 0;
-    for (;;) {
-        ConsoleWrite("\r\nSeconds per position (1-3600), <ENTER> to abort: ");
-        std::string answer = ReadAnswer();
-        if (answer.empty()) return;
-        secs = IntegerValue(answer);
-        if (secs >= 1 && secs <= 3600) break;
-    }
+    int32_t secs = PromptNumber("\r\nSeconds per position (1-3600), <ENTER> to abort: ", 1, 3600);
+    if (secs == 0) return;
 
     int positionsRead = 0, positionsSolved = 0;
     uint32_t totalNodes = 0, totalTime = 0;
@@ -220,7 +225,7 @@ void RunTestSuite() {
         LastInfoDepth = 0;
         SearchLimits.NodeLimit = 2147483647;
         SearchLimits.DepthLimit = 128;
-        int32_t limit = static_cast<int32_t>(secs * 1000);
+        int32_t limit = secs * 1000;
         SearchLimits.TimeLimit = limit;
         SearchLimits.ExtendedTimeLimit = limit;
         SearchLimits.NormalTimeLimit = limit;
@@ -289,17 +294,9 @@ void RunPerftSuite() {
     std::ifstream file(name);
     if (!file) return;
 
-    int maxDepth = 0;
-    for (;;) {
-        ConsoleWrite("Max Depth (1-" + std::to_string(PERFT_MAX_DEPTH) + "), <ENTER> to abort: ");
-        std::string answer = ReadAnswer();
-        if (answer.empty()) return;
-        int32_t d = IntegerValue(answer);
-        if (d >= 1 && d <= PERFT_MAX_DEPTH) {
-            maxDepth = d;
-            break;
-        }
-    }
+    int32_t maxDepth =
+        PromptNumber("Max Depth (1-" + std::to_string(PERFT_MAX_DEPTH) + "), <ENTER> to abort: ", 1, PERFT_MAX_DEPTH);
+    if (maxDepth == 0) return;
 
     CreatePerftCache();
     int analysed = 0, exact = 0;
