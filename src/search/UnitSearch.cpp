@@ -7,6 +7,7 @@
 #include "eval/UnitEval.h"
 #include "frontend/Notation.h"
 #include "frontend/Poll.h"
+#include "frontend/Settings.h"
 #include "platform/Console.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
@@ -101,9 +102,6 @@ bool MateEndsSearch(int32_t score) {
 }
 
 }  // namespace
-
-int32_t MIN_TIME_TO_SHOW_STATS = 500;
-int32_t MIN_TIME_TO_SHOW_MOVE_STATS = 5000;
 
 // ---------------------------------------------------------------------------------------------------
 // Tables

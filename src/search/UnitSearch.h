@@ -40,11 +40,6 @@ extern int32_t RfpMargin[2][17];               // [improving][depth 0..16]
 extern int32_t QuietFutilityMargin[17];        // [lmrDepth 0..16]
 extern int32_t LmpCount[2][17];                // [improving][depth 0..16]
 
-// Settings read by the search output (milliseconds; negative = always): from this much search time on,
-// iteration lines and the current root move are reported.
-extern int32_t MIN_TIME_TO_SHOW_STATS;
-extern int32_t MIN_TIME_TO_SHOW_MOVE_STATS;
-
 // Info-line kinds.
 constexpr int INFO_EXACT = 0;
 constexpr int INFO_LOWER = 1;
