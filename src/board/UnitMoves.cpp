@@ -362,12 +362,13 @@ inline bool LegalTest(TMove move, uint64_t pinned, int us, int king) {
     return true;
 }
 
-inline int AllPseudoLegal(TMoveList& list) {
+// All pseudo-legal moves from list index first on; returns the index after the last one.
+inline int AllPseudoLegal(int first, TMoveList& list) {
     const int us = Position.SideToMove;
-    if (Position.Checkers) return us == WHITE ? EvasionsOf<WHITE>(0, list) : EvasionsOf<BLACK>(0, list);
+    if (Position.Checkers) return us == WHITE ? EvasionsOf<WHITE>(first, list) : EvasionsOf<BLACK>(first, list);
     const uint64_t enemy = Position.Colors[us ^ 1], empty = ~Position.Occupied;
-    if (us == WHITE) return QuietsOf<WHITE>(CapturesOf<WHITE>(0, enemy, list), empty, list);
-    return QuietsOf<BLACK>(CapturesOf<BLACK>(0, enemy, list), empty, list);
+    if (us == WHITE) return QuietsOf<WHITE>(CapturesOf<WHITE>(first, enemy, list), empty, list);
+    return QuietsOf<BLACK>(CapturesOf<BLACK>(first, enemy, list), empty, list);
 }
 
 // ---- piece placement used by make and unmake ----
@@ -430,7 +431,7 @@ int CountPseudoLegal(int side) {
     if (side != savedSide) p.EpSquare = NO_SQUARE;
     p.Checkers = 0;
     static TMoveList scratch;
-    int n = AllPseudoLegal(scratch);
+    int n = AllPseudoLegal(0, scratch);
     p.SideToMove = savedSide;
     p.EpSquare = savedEp;
     p.Checkers = savedCheckers;
@@ -650,11 +651,11 @@ int GenerateLegal(int first, TMoveList& list) {
     const int us = p.SideToMove;
     const int king = p.KingSq[us];
     const uint64_t pinned = BlockersFor(king, us ^ 1, us);
-    TMoveList own;
-    const int count = AllPseudoLegal(own);
+    // generate into the caller's list and squeeze the illegal moves out in place
+    const int end = AllPseudoLegal(first, list);
     int n = first;
-    for (int i = 0; i < count; ++i) {
-        const TMove m = EntryMove(own.Entries[i]);
+    for (int i = first; i < end; ++i) {
+        const TMove m = EntryMove(list.Entries[i]);
         const int from = MoveFrom(m);
         if ((pinned || from == king || ((m & MOVE_CAPTURE) && p.Board[MoveTo(m)] == 0)) &&
             !LegalTest(m, pinned, us, king))

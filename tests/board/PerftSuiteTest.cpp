@@ -70,6 +70,13 @@ void CheckSuite(int maxDepth, uint64_t nodeCap) {
 
 }  // namespace
 
-TEST(PerftSuite, CountsToModerateDepth) { CheckSuite(6, 2000000); }
+// The fast run stops below the largest counts; unoptimised (sanitizer) builds take a smaller share.
+#ifdef NDEBUG
+constexpr uint64_t FAST_NODE_CAP = 120000000;
+#else
+constexpr uint64_t FAST_NODE_CAP = 1000000;
+#endif
+
+TEST(PerftSuite, CountsToModerateDepth) { CheckSuite(6, FAST_NODE_CAP); }
 
 TEST(PerftSuite, SlowAllDepths) { CheckSuite(99, ~0ULL); }
