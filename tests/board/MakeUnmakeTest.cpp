@@ -1,0 +1,174 @@
+// Make and unmake over random games: unmake restores every field, and the incremental fields after
+// make equal a set-up of the same position from scratch.
+#include <fstream>
+
+#include "BoardTestUtil.h"
+#include "search/HashKeys.h"
+#include "search/UnitSearch.h"
+
+std::vector<std::string> SuiteFens() {
+    std::vector<std::string> fens;
+    std::ifstream in(std::string(TORVEX_DATA_DIR) + "/perftsuite.epd");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t semi = line.find(';');
+        if (semi != std::string::npos) fens.push_back(Trim(line.substr(0, semi)));
+    }
+    return fens;
+}
+
+namespace {
+
+// Set-up from scratch of the current placement; GamePly and PliesFromNull are history, not placement.
+TPosition FromScratch() {
+    const TPosition current = Position;
+    EXPECT_EQ(ParseFen(GetFen()), "") << GetFen();
+    TPosition scratch = Position;
+    Position = current;
+    scratch.GamePly = current.GamePly;
+    scratch.PliesFromNull = current.PliesFromNull;
+    scratch.Captured = current.Captured;
+    return scratch;
+}
+
+uint64_t NextRandom(uint64_t& state) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+}
+
+void CheckEveryMove(const std::string& where) {
+    const TPosition before = Position;
+    const int ply = SearchPly;
+    TUndoInfo undo;
+    SaveState(undo);
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    for (TMove m : LegalMoves()) {
+        const bool check = GivesCheck(m, ci);
+        MakeMove(m, undo, check);
+        const std::string what = where + " after " + MoveText(m);
+        EXPECT_EQ(SearchPly, ply + 1);
+        const TPosition scratch = FromScratch();
+        ExpectSamePosition(Position, scratch, what);
+        EXPECT_EQ(check, scratch.Checkers != 0) << what;
+        EXPECT_EQ(Position.GamePly, before.GamePly + 1);
+        EXPECT_EQ(Position.PliesFromNull, before.PliesFromNull + 1);
+        UnmakeMove(m, undo);
+        ExpectSamePosition(Position, before, what + " unmade");
+        if (testing::Test::HasFailure()) return;
+    }
+    EXPECT_EQ(SearchPly, ply);
+    // the null move passes the turn and comes back exactly
+    if (!Position.Checkers) {
+        MakeNullMove();
+        EXPECT_EQ(Position.EpSquare, NO_SQUARE);
+        const TPosition scratch = FromScratch();
+        EXPECT_EQ(Position.Key, scratch.Key) << where << " null move";
+        EXPECT_EQ(Position.PliesFromNull, 0);
+        UnmakeNullMove(undo);
+        ExpectSamePosition(Position, before, where + " null move unmade");
+    }
+}
+
+}  // namespace
+
+TEST(MakeUnmake, RandomGamesFromSuitePositions) {
+    uint64_t seed = 12345;
+    const std::vector<std::string> fens = SuiteFens();
+    ASSERT_GT(fens.size(), 100u);
+    for (const std::string& fen : fens) {
+        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        std::vector<std::pair<TMove, TUndoInfo>> played;
+        for (int ply = 0; ply < 40; ++ply) {
+            CheckEveryMove(fen + " ply " + std::to_string(ply));
+            if (HasFailure()) return;
+            const std::vector<TMove> moves = LegalMoves();
+            if (moves.empty()) break;
+            TMove m = moves[NextRandom(seed) % moves.size()];
+            TUndoInfo undo;
+            TCheckInfo ci;
+            InitCheckInfo(ci);
+            SaveState(undo);
+            MakeMove(m, undo, GivesCheck(m, ci));
+            played.push_back({m, undo});
+        }
+        // the whole game taken back leaves the set-up position
+        while (!played.empty()) {
+            UnmakeMove(played.back().first, played.back().second);
+            played.pop_back();
+        }
+        EXPECT_EQ(GetFen(), (ParseFen(fen), GetFen()));
+    }
+    SetFen(StartFen, false);
+}
+
+TEST(MakeUnmake, KeyEdgeCases) {
+    TUndoInfo u1, u2, u3, u4;
+    ASSERT_TRUE(SetFen(StartFen, false));
+    const TPosition start = Position;
+    PlayMove("g1f3", u1);
+    PlayMove("g8f6", u2);
+    PlayMove("f3g1", u3);
+    PlayMove("f6g8", u4);
+    EXPECT_EQ(Position.Key, start.Key);
+    EXPECT_EQ(Position.PawnKey, start.PawnKey);
+    EXPECT_EQ(Position.MaterialKey, start.MaterialKey);
+
+    ASSERT_TRUE(SetFen(StartFen, false));
+    PlayMove("e2e4", u1);
+    EXPECT_EQ(Position.EpSquare, ParseSquare("e3"));
+    const _hash afterE4 = Position.Key;
+    PlayMove("e7e5", u2);
+    EXPECT_EQ(Position.EpSquare, ParseSquare("e6"));
+    PlayMove("g1f3", u3);
+    EXPECT_EQ(Position.EpSquare, NO_SQUARE);
+    ASSERT_EQ(ParseFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"), "");
+    EXPECT_EQ(Position.Key ^ EpKeys[ParseSquare("e3")], afterE4);
+
+    // side to move changes the key by exactly SideKey
+    ASSERT_EQ(ParseFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1"), "");
+    const TPosition white = Position;
+    ASSERT_EQ(ParseFen("4k3/8/8/8/8/8/8/4K2R b K - 0 1"), "");
+    EXPECT_EQ(white.Key ^ Position.Key, SideKey);
+    EXPECT_EQ(white.PawnKey, Position.PawnKey);
+    EXPECT_EQ(white.MaterialKey, Position.MaterialKey);
+
+    // losing right K alone
+    ASSERT_TRUE(SetFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false));
+    const _hash all = Position.Key;
+    PlayMove("h1g1", u1);
+    EXPECT_EQ(Position.Castling, 14);
+    EXPECT_EQ(Position.Key, all ^ CastlingKeys[15] ^ CastlingKeys[14] ^ SideKey ^ PieceKeys[WHITE][ROOK][7] ^
+                                PieceKeys[WHITE][ROOK][6]);
+    SetFen(StartFen, false);
+}
+
+TEST(MakeUnmake, CastlingRightsPromotionsAndCaptures) {
+    TUndoInfo undo;
+    ASSERT_TRUE(SetFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false));
+    PlayMove("h1h8", undo);
+    EXPECT_EQ(Position.Castling, 2 | 8);
+    EXPECT_EQ(Position.Captured, ROOK + 8);
+    ASSERT_TRUE(SetFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false));
+    PlayMove("e1g1", undo);
+    EXPECT_EQ(Position.Castling, 4 | 8);
+    EXPECT_EQ(Position.Board[ParseSquare("f1")], ROOK);
+    EXPECT_EQ(Position.Board[ParseSquare("h1")], 0);
+
+    // a capture-promotion changes both sides' counts; an under-promotion adds the knight's value
+    ASSERT_TRUE(SetFen("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", false));
+    const int npm = Position.NonPawnMaterial[WHITE];
+    PlayMove("a7b8n", undo);
+    EXPECT_EQ(Position.NonPawnMaterial[WHITE], npm + 781);
+    EXPECT_EQ(Position.NonPawnMaterial[BLACK], 0);
+    EXPECT_EQ(Position.MaterialKey, FromScratch().MaterialKey);
+    EXPECT_EQ(Position.Board[ParseSquare("b8")], KNIGHT);
+
+    // en passant takes the pawn behind the destination
+    ASSERT_TRUE(SetFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", false));
+    PlayMove("e5d6", undo);
+    EXPECT_EQ(Position.Board[ParseSquare("d5")], 0);
+    EXPECT_EQ(Position.Captured, PAWN + 8);
+    EXPECT_EQ(Position.PawnKey, FromScratch().PawnKey);
+    SetFen(StartFen, false);
+}
