@@ -141,7 +141,7 @@ void RunBenchmark() {
 void CheckSolutionStreak() {
     bool found = false;
     for (int i = 0; i < SuiteSolutionCount && i < SUITE_MAX_SOLUTIONS; i++)
-        if (SuiteSolutions[i] == LastInfoMove) found = true;
+        if ((SuiteSolutions[i] & 0xFFFF) == (LastInfoMove & 0xFFFF)) found = true;  // as stored in the hash
     // Each iteration depth counts once, however many lines it prints.
     if (LastInfoDepth == SuiteStreakDepth) return;
     SuiteStreakDepth = LastInfoDepth;
