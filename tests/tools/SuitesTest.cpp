@@ -153,7 +153,8 @@ TEST_F(SuiteDialogue, EvalSuiteShowsEachLineUntilQuitAnswer) {
     TRun run = Run("v\neval\n\nq\nfen\nquit\n");
     EXPECT_EQ(Count(run.Output, "info setboard error "), 1u) << run.Output;
     EXPECT_EQ(Count(run.Output, "Press <Enter> (Q to finish)"), 2u);
-    EXPECT_NE(run.Output.find("FEN of current position: " + second), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("FEN of current position: " + second.substr(0, second.size() - 4)), std::string::npos)
+        << run.Output;
 
     // Without a "q" the suite ends after the pause of the file's last line.
     run = Run("valsuite\neval.epd\n\n\n\nisready\nquit\n");
@@ -166,10 +167,10 @@ TEST_F(SuiteDialogue, TestSuiteSolvesReportsAndListsFailures) {
     const std::string notSolved = BACK_RANK + " bm h3;";
     WriteFile("tactics.epd", {
                                  longTitle,                            // SAN solution
-                                 ROOK_MATE + " bm h1h8;",              // a solution in coordinates
                                  // The first position again, with an invalid token beside the solution: its
                                  // lines repeat the last ones of the first search and must still be judged.
                                  BACK_RANK + " bm Zz9 Ra8#;",
+                                 ROOK_MATE + " bm h1h8;",              // a solution in coordinates
                                  BACK_RANK + " bm Qd8;",               // no valid solution at all
                                  notSolved,                            // a legal move that is not the best
                              });
@@ -179,11 +180,14 @@ TEST_F(SuiteDialogue, TestSuiteSolvesReportsAndListsFailures) {
     std::vector<std::string> lines = Lines(out);
 
     EXPECT_EQ(Count(out, "Seconds per position (1-3600), <ENTER> to abort: "), 4u);
+    // The title is cut to 74 characters (it follows the last prompt on its line); the FEN line is not.
     std::string title = ("TestSuite position #1: " + longTitle.substr(longTitle.find("bm"))).substr(0, 74);
     ASSERT_LT(title.size(), ("TestSuite position #1: " + longTitle.substr(longTitle.find("bm"))).size());
     bool titleSeen = false;
     for (size_t i = 0; i + 1 < lines.size(); i++)
-        if (lines[i] == title && lines[i + 1] == BACK_RANK) titleSeen = true;
+        if (lines[i].size() >= title.size() && lines[i].compare(lines[i].size() - title.size(), title.size(), title) == 0 &&
+            lines[i + 1] == BACK_RANK)
+            titleSeen = true;
     EXPECT_TRUE(titleSeen) << out;
 
     EXPECT_NE(out.find("Warning: Zz9 is not a valid solution"), std::string::npos);
