@@ -18,6 +18,10 @@ constexpr int DANGER_OFFSET = 37;
 constexpr int KNIGHT_DEFENDER = 100;    // a White knight next to its king defends it
 constexpr int PIN_BLOCKER = 98;         // each piece pinned against (or masking) the Black king
 constexpr int DANGER_THRESHOLD = 100;   // below this the king is considered safe
+// The quadratic midgame penalty is capped so that it, the shelter and the flank term together
+// always fit the 16-bit half of a packed score (the cap lies far beyond any real attack: it is
+// reached only above a danger of 9051, which takes a pile of promoted pieces).
+constexpr int DANGER_MG_CAP = 20000;
 // A king whose flank has no pawns at all is exposed in the endgame too.
 constexpr TScoreParts PawnlessFlank = {-17, -95};
 // Enemy attacks on the king's flank within our camp, per attacked square (double counts twice).
@@ -113,7 +117,8 @@ int KingDangerSum(int us, int& flank) {
 
 TScore KingDangerPenalty(int danger) {
     if (danger <= DANGER_THRESHOLD) return 0;
-    return MakeScore(-(danger * danger / 4096), -(danger / 16));
+    const int64_t mg = static_cast<int64_t>(danger) * danger / 4096;
+    return MakeScore(-static_cast<int>(mg < DANGER_MG_CAP ? mg : DANGER_MG_CAP), -(danger / 16));
 }
 
 int KingDanger(int us) {

@@ -71,7 +71,8 @@ TScorePair EvaluateSpace();
 
 // King-danger sum of colour us's king, before the quadratic penalty (for tests and displays).
 int KingDanger(int us);
-// Quadratic king-danger penalty: nothing up to 100, then (-(d*d/4096), -(d/16)).
+// Quadratic king-danger penalty: nothing up to 100, then (-(d*d/4096), -(d/16)), the midgame
+// half capped at 20000 so that king safety never wraps a 16-bit half.
 TScore KingDangerPenalty(int danger);
 
 // The king-danger sums are deliberately not colour mirrors: White's sum is lowered by 100 when a
