@@ -52,6 +52,8 @@ const char* const VariedFens[] = {
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     "8/2k5/3p4/p2P1p2/P2P1P2/8/3K4/8 w - - 0 1",
     "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+    // Far-advanced pawns: space counts three squares behind each of them.
+    "rnbqkbnr/pp3ppp/8/8/2ppp3/8/PP3PPP/RNBQKBNR w KQkq - 0 1",
 };
 
 TEST(KingDanger, SumsMirrorExceptForTheTwoColourParts) {
