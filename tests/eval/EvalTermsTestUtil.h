@@ -1,6 +1,8 @@
 // Helpers for the tests of the evaluation terms: set up a position and build its attack maps.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <string>
 #include <utility>
@@ -19,7 +21,7 @@ struct TPieceTerms {
 
 // Sets up fen, probes the pawn entry and runs the attack-map and piece functions in driver order.
 inline TPieceTerms PrepareTerms(const std::string& fen) {
-    SetFen(fen, false);
+    if (!SetFen(fen, false)) ADD_FAILURE() << "position refused: " << fen;
     ProbePawns();
     PrepareEvalState();
     TPieceTerms t;

@@ -96,7 +96,7 @@ TEST(PieceTerms, BishopLongDiagonalAndKingRing) {
         std::pair<int, int> white;
     } cases[] = {
         // Long diagonal (45, 0) and king distance 6 from h1: (-36, -54).
-        {"7k/8/8/8/8/8/1B6/7K w - - 0 1", {45 - 36, -54}},
+        {"6k1/8/8/8/8/8/1B6/7K w - - 0 1", {45 - 36, -54}},
         // The e5 knight cuts it off from the zone around g7, which it still eyes through pieces: (24, 0).
         {"7k/8/8/4N3/8/8/1B6/7K w - - 0 1", {45 + 24 - 36, -54}},
         // Own blocked d4 pawn on its dark squares, bishop not pawn-protected: p 1 x f 2 gives (-6, -14);
