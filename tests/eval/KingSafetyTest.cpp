@@ -1,6 +1,9 @@
 // King danger and safety, the colour asymmetries of the danger sums, threats and space.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <vector>
+
 #include "EvalTermsTestUtil.h"
 
 namespace {
@@ -56,10 +59,25 @@ const char* const VariedFens[] = {
     "rnbqkbnr/pp3ppp/8/8/2ppp3/8/PP3PPP/RNBQKBNR w KQkq - 0 1",
 };
 
+// The hand-picked positions and the first few hundred accepted positions of the shared openings.
+std::vector<std::string> MirrorTestPositions() {
+    std::vector<std::string> fens(std::begin(VariedFens), std::end(VariedFens));
+    std::ifstream in(std::string(TORVEX_DATA_DIR) + "/openings.fen");
+    std::string line;
+    for (int n = 0; n < 400 && std::getline(in, line);)
+        if (!line.empty() && ParseFen(line) == "") {
+            fens.push_back(line);
+            n++;
+        }
+    return fens;
+}
+
 TEST(KingDanger, SumsMirrorExceptForTheTwoColourParts) {
     // Over the mirror (ranks flipped, colours swapped) the symmetric parts of the two sums agree;
     // what is left is exactly White's knight guard (-100) and Black's pin blockers (98 each).
-    for (const char* fen : VariedFens) {
+    const std::vector<std::string> fens = MirrorTestPositions();
+    ASSERT_GT(fens.size(), 400u);
+    for (const std::string& fen : fens) {
         PrepareTerms(fen);
         const bool knightW = (EvalState.AttackMap[WHITE][KNIGHT] & EvalState.AttackMap[WHITE][KING]) != 0;
         const bool knightB = (EvalState.AttackMap[BLACK][KNIGHT] & EvalState.AttackMap[BLACK][KING]) != 0;
@@ -102,26 +120,31 @@ TAllTerms AllTerms(const std::string& fen) {
     return t;
 }
 
-TEST(EvalTerms, EveryTermMirrorsWithTheColourPartsSwitchedOff) {
-    KingDangerAsymmetry = false;
-    for (const char* fen : VariedFens) {
-        const TAllTerms a = AllTerms(fen);
-        const TAllTerms b = AllTerms(MirrorFen(fen));
-        const std::pair<TScorePair, TScorePair> pairs[] = {
-            {a.Pieces.Knights, b.Pieces.Knights}, {a.Pieces.Bishops, b.Pieces.Bishops},
-            {a.Pieces.Rooks, b.Pieces.Rooks},     {a.Pieces.Queens, b.Pieces.Queens},
-            {a.Passed, b.Passed},                 {a.Threats, b.Threats},
-            {a.Space, b.Space},
-        };
-        for (size_t i = 0; i < std::size(pairs); i++) {
-            EXPECT_EQ(Halves(pairs[i].first.White), Halves(pairs[i].second.Black)) << fen << " term " << i;
-            EXPECT_EQ(Halves(pairs[i].first.Black), Halves(pairs[i].second.White)) << fen << " term " << i;
-        }
-        for (int c = 0; c < 2; c++) {
-            EXPECT_EQ(Halves(a.Mobility[c]), Halves(b.Mobility[c ^ 1])) << fen;
-            EXPECT_EQ(Halves(a.King[c]), Halves(b.King[c ^ 1])) << fen;
-        }
+// Compares every term of fen with the swapped colour's term of its mirror; exact, no blending.
+void ExpectTermsMirror(const std::string& fen) {
+    const TAllTerms a = AllTerms(fen);
+    const TAllTerms b = AllTerms(MirrorFen(fen));
+    const std::pair<TScorePair, TScorePair> pairs[] = {
+        {a.Pieces.Knights, b.Pieces.Knights}, {a.Pieces.Bishops, b.Pieces.Bishops},
+        {a.Pieces.Rooks, b.Pieces.Rooks},     {a.Pieces.Queens, b.Pieces.Queens},
+        {a.Passed, b.Passed},                 {a.Threats, b.Threats},
+        {a.Space, b.Space},
+    };
+    for (size_t i = 0; i < std::size(pairs); i++) {
+        EXPECT_EQ(Halves(pairs[i].first.White), Halves(pairs[i].second.Black)) << fen << " term " << i;
+        EXPECT_EQ(Halves(pairs[i].first.Black), Halves(pairs[i].second.White)) << fen << " term " << i;
     }
+    for (int c = 0; c < 2; c++) {
+        EXPECT_EQ(Halves(a.Mobility[c]), Halves(b.Mobility[c ^ 1])) << fen;
+        EXPECT_EQ(Halves(a.King[c]), Halves(b.King[c ^ 1])) << fen;
+    }
+}
+
+TEST(EvalTerms, EveryTermMirrorsWithTheColourPartsSwitchedOff) {
+    const std::vector<std::string> fens = MirrorTestPositions();
+    ASSERT_GT(fens.size(), 400u);
+    KingDangerAsymmetry = false;
+    for (const std::string& fen : fens) ExpectTermsMirror(fen);
     KingDangerAsymmetry = true;
 }
 
