@@ -1,0 +1,469 @@
+// The engine driven through a pipe, as a chess interface drives it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EngineProcess.h"
+#include "board/UnitMoves.h"
+#include "frontend/Notation.h"
+
+namespace {
+
+const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::string FenOf(TEngineProcess& engine) {
+    engine.Send("fen");
+    const std::string line = engine.WaitFor("FEN of current position: ");
+    return line.empty() ? "<no fen>" : line.substr(25);
+}
+
+// Plays a move given in the interface's notation on the test process's own position; false if not legal.
+bool PlayProtocolMove(const std::string& text) {
+    TMoveList list;
+    const int n = GenerateLegal(0, list);
+    for (int i = 0; i < n; ++i) {
+        const TMove move = EntryMove(list.Entries[i]);
+        if (MoveToUci(move) != text) continue;
+        TCheckInfo ci;
+        InitCheckInfo(ci);
+        TUndoInfo undo;
+        SaveState(undo);
+        MakeMove(move, undo, GivesCheck(move, ci));
+        return true;
+    }
+    return false;
+}
+
+int LegalMoveCount() {
+    TMoveList list;
+    return GenerateLegal(0, list);
+}
+
+std::string MakeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "torvex-XXXXXX").string();
+    const char* dir = mkdtemp(pattern.data());
+    return dir ? std::string(dir) : std::string();
+}
+
+}  // namespace
+
+TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
+    for (const char* command : {"uci", "UCI"}) {
+        TEngineProcess engine;
+        ASSERT_TRUE(engine.Started());
+        engine.Send(command);
+        std::vector<std::string> lines;
+        ASSERT_FALSE(engine.WaitFor("uciok", 5000, &lines).empty()) << command;
+        const std::vector<std::string> expected = {
+            "id name Torvex dev_20251228a",
+            "id author the Torvex developers",
+            "option name Hash type spin default 128 min 16 max 8192",
+            "option name MoveOverhead type spin default 1 min 0 max 1000",
+            "uciok",
+        };
+        EXPECT_EQ(lines, expected) << command;
+        EXPECT_TRUE(engine.OutputUntilReady().empty());
+    }
+}
+
+TEST(Uci, NothingIsPrintedBeforeTheFirstCommandOnAPipe) {
+    TEngineProcess engine;
+    engine.Send("isready");
+    std::string line;
+    ASSERT_TRUE(engine.ReadLine(line));
+    EXPECT_EQ(line, "readyok");
+}
+
+TEST(Uci, SetOptionChangesTheAdvertisedDefaults) {
+    struct Case {
+        const char* command;
+        const char* hashLine;
+        const char* overheadLine;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value 1000", "default 512 ", "default 1 "},
+        {"setoption name Hash value 16", "default 16 ", "default 1 "},
+        {"setoption name Hash value 15", "default 128 ", "default 1 "},
+        {"setoption name Hash value 8193", "default 128 ", "default 1 "},
+        {"setoption name hash value 99999999999999999999", "default 128 ", "default 1 "},
+        {"setoption name Hash value lots", "default 128 ", "default 1 "},
+        {"setoption name MoveOverhead value 250", "default 128 ", "default 250 "},
+        {"SETOPTION NAME MOVEOVERHEAD VALUE 0", "default 128 ", "default 0 "},
+        {"setoption name MoveOverhead value 1001", "default 128 ", "default 1 "},
+        {"setoption name MoveOverhead value -1", "default 128 ", "default 1 "},
+        {"setoption name Move Overhead value 50", "default 128 ", "default 1 "},
+        {"setoption Hash value 64", "default 128 ", "default 1 "},
+        {"setoption name Hash 64", "default 128 ", "default 1 "},
+    };
+    for (const Case& c : cases) {
+        TEngineProcess engine;
+        engine.Send(c.command);
+        engine.Send("uci");
+        std::vector<std::string> lines;
+        ASSERT_FALSE(engine.WaitFor("uciok", 10000, &lines).empty()) << c.command;
+        ASSERT_EQ(lines.size(), 5u) << c.command;
+        EXPECT_NE(lines[2].find(c.hashLine), std::string::npos) << c.command << " -> " << lines[2];
+        EXPECT_NE(lines[3].find(c.overheadLine), std::string::npos) << c.command << " -> " << lines[3];
+    }
+}
+
+TEST(Uci, PositionCommandsSetTheBoard) {
+    struct Case {
+        std::vector<const char*> commands;
+        const char* fen;
+    };
+    const Case cases[] = {
+        {{"position startpos moves e2e4 e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        // the list stops at the first move that is not legal; later moves are dropped
+        {{"position startpos moves e2e4 e7e5 e1e3 g1f3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {{"POSITION STARTPOS MOVES e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {{"position startpos moves Nf3 Nc6"}, "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2"},
+        {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q"}, "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n"}, "N3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {{"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8"}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
+        {{"position fen 4k3/8/8/8/8/8/8/4K3 b - - 5 40"}, "4k3/8/8/8/8/8/8/4K3 b - - 5 40"},
+        // "fen" with nothing after it keeps the position and the record
+        {{"position startpos moves d2d4", "position fen"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
+        {{"position startpos moves d2d4", "position"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
+        {{"position startpos moves d2d4", "position somewhere"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
+        // console forms: a move as the command word, setboard, kiwi, new
+        {{"e4", "e5", "Nf3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {{"s 8/8/8/8/8/8/k7/7K b - - 3 9"}, "8/8/8/8/8/8/k7/7K b - - 3 9"},
+        {{"k"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
+        {{"position startpos moves e2e4", "n"}, START_FEN.c_str()},
+        {{"position startpos moves e2e4", "ucinewgame"}, START_FEN.c_str()},
+    };
+    for (const Case& c : cases) {
+        TEngineProcess engine;
+        for (const char* command : c.commands) engine.Send(command);
+        engine.OutputUntilReady();
+        EXPECT_EQ(FenOf(engine), c.fen) << c.commands.back();
+    }
+}
+
+TEST(Uci, TakeBackWalksTheRecordBackToTheStart) {
+    TEngineProcess engine;
+    engine.Send("position startpos moves e2e4 e7e5 g1f3");
+    engine.Send("u");
+    engine.OutputUntilReady();
+    EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+    engine.Send("unmake");
+    engine.Send("u");
+    engine.OutputUntilReady();
+    EXPECT_EQ(FenOf(engine), START_FEN);
+    // an empty record: "u" prints nothing and changes nothing
+    engine.Send("u");
+    EXPECT_TRUE(engine.OutputUntilReady().empty());
+    EXPECT_EQ(FenOf(engine), START_FEN);
+    // a new set-up empties the record
+    engine.Send("position startpos moves d2d4");
+    engine.Send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    engine.Send("u");
+    EXPECT_TRUE(engine.OutputUntilReady().empty());
+    EXPECT_EQ(FenOf(engine), "4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+}
+
+TEST(Uci, ConsoleMovePlaysTheEnginesMove) {
+    TEngineProcess engine;
+    engine.Send("position startpos moves e2e4");
+    engine.Send("m 0");
+    const std::string line = engine.WaitFor("bestmove");
+    ASSERT_FALSE(line.empty());
+    // the board follows even on a pipe
+    EXPECT_FALSE(engine.WaitFor("Hash Full").empty());
+    SetFen(START_FEN, false);
+    ASSERT_TRUE(PlayProtocolMove("e2e4"));
+    ASSERT_TRUE(PlayProtocolMove(line.substr(9)));
+    const std::string expected = GetFen();
+    SetFen(START_FEN, false);
+    EXPECT_EQ(FenOf(engine), expected);
+    engine.Send("u");
+    engine.OutputUntilReady();
+    EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+}
+
+// A short game: every bestmove must be legal in the position the engine was given.
+TEST(Uci, ShortGameGivesLegalMoves) {
+    TEngineProcess engine;
+    engine.Send("uci");
+    ASSERT_FALSE(engine.WaitFor("uciok").empty());
+    engine.Send("ucinewgame");
+    std::string moves;
+    SetFen(START_FEN, false);
+    const char* goCommands[] = {"go movetime 30", "go depth 3", "go wtime 2000 btime 2000 winc 20 binc 20",
+                                "go nodes 3000", "go wtime 300 btime 300 movestogo 5"};
+    for (int ply = 0; ply < 16 && LegalMoveCount() > 0; ++ply) {
+        engine.Send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+        engine.Send(goCommands[ply % 5]);
+        const std::string line = engine.WaitFor("bestmove ", 10000);
+        ASSERT_FALSE(line.empty()) << "no bestmove at ply " << ply;
+        const std::string move = line.substr(9);
+        ASSERT_TRUE(PlayProtocolMove(move)) << "illegal bestmove " << move << " after" << moves;
+        moves += " " + move;
+    }
+    SetFen(START_FEN, false);
+}
+
+TEST(Uci, PositionsWithoutMovesAnswerBestmoveNone) {
+    const char* fens[] = {
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // checkmated
+        "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                                 // stalemated
+    };
+    for (const char* fen : fens) {
+        TEngineProcess engine;
+        engine.Send(std::string("position fen ") + fen);
+        engine.Send("go movetime 100");
+        EXPECT_EQ(engine.WaitFor("bestmove"), "bestmove (none)") << fen;
+    }
+}
+
+TEST(Uci, PromotionInBestmoveIsLowerCase) {
+    TEngineProcess engine;
+    engine.Send("position fen 8/5P1k/8/6K1/8/8/8/8 w - - 0 1");
+    engine.Send("go depth 4");
+    const std::string line = engine.WaitFor("bestmove");
+    ASSERT_EQ(line.size(), 14u) << line;
+    EXPECT_EQ(line.substr(0, 13), "bestmove f7f8") << line;
+    EXPECT_NE(std::string("qrbn").find(line[13]), std::string::npos) << line;
+}
+
+TEST(Uci, StopEndsAnInfiniteSearch) {
+    TEngineProcess engine;
+    engine.Send("position startpos");
+    engine.Send("go infinite");
+    usleep(200 * 1000);
+    engine.Send("stop");
+    const std::string line = engine.WaitFor("bestmove", 2000);
+    ASSERT_FALSE(line.empty());
+    SetFen(START_FEN, false);
+    EXPECT_TRUE(PlayProtocolMove(line.substr(9))) << line;
+    SetFen(START_FEN, false);
+    // the engine takes commands again afterwards
+    EXPECT_TRUE(engine.OutputUntilReady().empty());
+}
+
+TEST(Uci, IsReadyIsAnsweredDuringASearchWhichGoesOn) {
+    TEngineProcess engine;
+    engine.Send("go infinite");
+    usleep(100 * 1000);
+    engine.Send("isready");
+    std::vector<std::string> seen;
+    ASSERT_FALSE(engine.WaitFor("readyok", 2000, &seen).empty());
+    for (const std::string& line : seen) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+    // other commands during the search are dropped; "stop" followed by a word is not "stop"
+    engine.Send("position fen 8/8/8/8/8/8/k7/7K w - - 0 1");
+    engine.Send("stop now");
+    EXPECT_TRUE(engine.WaitFor("bestmove", 300).empty());
+    engine.Send("stop");
+    ASSERT_FALSE(engine.WaitFor("bestmove", 2000).empty());
+    EXPECT_EQ(FenOf(engine), START_FEN);
+}
+
+TEST(Uci, QuitEndsTheProgramDuringASearch) {
+    for (const char* quit : {"quit", "Q", "  QuIt  "}) {
+        TEngineProcess engine;
+        engine.Send("go infinite");
+        usleep(100 * 1000);
+        engine.Send(quit);
+        EXPECT_EQ(engine.WaitExit(2000), 0) << quit;
+        EXPECT_EQ(engine.RestOfOutput().find("bestmove"), std::string::npos) << quit;
+    }
+}
+
+TEST(Uci, QuitFromTheMainLoopOnlyOnTheBareWord) {
+    TEngineProcess engine;
+    engine.Send("quit now");
+    engine.Send("q please");
+    EXPECT_TRUE(engine.OutputUntilReady().empty());
+    engine.Send("QUIT");
+    EXPECT_EQ(engine.WaitExit(2000), 0);
+}
+
+TEST(Uci, EndOfInputEndsTheProgram) {
+    {
+        // a last line without a line end is still carried out
+        TEngineProcess engine;
+        engine.SendRaw("position startpos moves e2e4\nfen");
+        engine.CloseInput();
+        EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+        EXPECT_EQ(engine.WaitExit(2000), 0);
+    }
+    {
+        // a search with a limit of its own finishes and answers before the program ends
+        TEngineProcess engine;
+        engine.Send("go depth 4");
+        engine.CloseInput();
+        EXPECT_FALSE(engine.WaitFor("bestmove", 10000).empty());
+        EXPECT_EQ(engine.WaitExit(2000), 0);
+    }
+    {
+        // an infinite search can never be stopped once the input is gone: it ends with its answer
+        TEngineProcess engine;
+        engine.Send("go infinite");
+        usleep(100 * 1000);
+        engine.CloseInput();
+        EXPECT_FALSE(engine.WaitFor("bestmove", 3000).empty());
+        EXPECT_EQ(engine.WaitExit(2000), 0);
+    }
+}
+
+TEST(Uci, InputFromAFileRunsToItsEnd) {
+    const std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/commands.txt";
+    std::ofstream(path) << "position startpos moves d2d4 d7d5\r\nfen\r\ngo depth 2\r\nisready";
+    TEngineProcess engine("", path);
+    EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6 0 2");
+    EXPECT_FALSE(engine.WaitFor("bestmove").empty());
+    EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
+    EXPECT_EQ(engine.WaitExit(2000), 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Uci, SettingsFileInTheWorkingDirectory) {
+    struct Case {
+        const char* ini;
+        std::vector<std::string> messages;
+        const char* hashDefault;
+        const char* overheadDefault;
+    };
+    const Case cases[] = {
+        {"HASH_SIZE=100\n", {}, "64", "1"},
+        {"  hash_size = 32  \r\n# MOVE_OVERHEAD=7\n\nMove_Overhead=  20\n", {}, "32", "20"},
+        {"HASH_SIZE=8193\nHASH_SIZE=15\nMOVE_OVERHEAD=1001\n", {}, "128", "1"},
+        {"MOVE_OVERHEAD=\nHASH_SIZE=\n", {"Illegal ini null value for setting MOVE_OVERHEAD", "Illegal ini null value for setting HASH_SIZE"}, "128", "0"},
+        {"HASH_SIZE\nmove_overhead = 30 # ms\n", {"Illegal ini null value for setting HASH_SIZE"}, "128", "0"},
+        {"HASH_SIZE=64\nHASH_SIZE=16\nUNKNOWN_KEY=5\n", {}, "16", "1"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        std::ofstream(dir + "/Torvex.ini") << c.ini;
+        TEngineProcess engine(dir);
+        engine.Send("uci");
+        std::vector<std::string> lines;
+        ASSERT_FALSE(engine.WaitFor("uciok", 5000, &lines).empty()) << c.ini;
+        ASSERT_EQ(lines.size(), c.messages.size() + 5) << c.ini;
+        for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(lines[i], c.messages[i]) << c.ini;
+        const size_t first = c.messages.size();
+        EXPECT_EQ(lines[first + 2], std::string("option name Hash type spin default ") + c.hashDefault + " min 16 max 8192") << c.ini;
+        EXPECT_EQ(lines[first + 3], std::string("option name MoveOverhead type spin default ") + c.overheadDefault + " min 0 max 1000") << c.ini;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(Uci, HelpTexts) {
+    TEngineProcess engine;
+    engine.Send("help go");
+    const std::vector<std::string> go = engine.OutputUntilReady();
+    const std::vector<std::string> expectedGo = {
+        "GO COMMAND",
+        "go [infinite]: infinite analysis",
+        "go depth <depth>: analyze until the given root depth is reached",
+        "go movetime <msecs>: analyze for the specified time",
+        "go nodes <nodes>: analyze the specified number of nodes (approximate)",
+    };
+    EXPECT_EQ(go, expectedGo);
+    for (const char* help : {"help", "h", "?", "HELP"}) {
+        engine.Send(help);
+        const std::vector<std::string> lines = engine.OutputUntilReady();
+        ASSERT_GE(lines.size(), 40u) << help;
+        // the logo and banner come first, in console text (CR LF); the command list after them (LF)
+        EXPECT_EQ(lines[0], "\r") << help;
+        EXPECT_NE(lines[22].find("Torvex dev_20251228a compiled at "), std::string::npos) << help;
+        EXPECT_EQ(lines[lines.size() - 22], "COMMANDS") << help;
+        EXPECT_EQ(lines[lines.size() - 21], "be[nch]: analyze some test positions at fixed depths");
+        EXPECT_EQ(lines[lines.size() - 12], "m[ove] [secs]: play a move after thinking for <secs> seconds,");
+        EXPECT_EQ(lines[lines.size() - 11], " default 5 secs; a new value becomes the new def.");
+        EXPECT_EQ(lines.back(), "...or enter your move ");
+    }
+}
+
+TEST(Uci, BoardDisplayAndMoveListing) {
+    TEngineProcess engine;
+    engine.Send("b");
+    const std::vector<std::string> board = engine.OutputUntilReady();
+    ASSERT_EQ(board.size(), 13u);
+    // a pipe gets no colour sequences: glyph and blank per square, CR LF per rank
+    EXPECT_EQ(board[0], "\u265C \u265E \u265D \u265B \u265A \u265D \u265E \u265C \r");
+    EXPECT_EQ(board[3], "                \r");
+    EXPECT_EQ(board[7], "\u2656 \u2658 \u2657 \u2655 \u2654 \u2657 \u2658 \u2656 \r");
+    EXPECT_EQ(board[8], "Stats\r");
+    EXPECT_EQ(board[9], "Ply 0\r");
+    EXPECT_EQ(board[10].rfind("Static Eval ", 0), 0u);
+    EXPECT_EQ(board[11], "Hash 128 MB\r");
+    EXPECT_EQ(board[12], "Hash Full 100%");
+
+    engine.Send("list");
+    const std::vector<std::string> list = engine.OutputUntilReady();
+    ASSERT_EQ(list.size(), 21u);
+    EXPECT_EQ(list[0], "Legal moves:");
+    EXPECT_EQ(list[1].rfind("1. ", 0), 0u);
+    engine.Send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    engine.Send("l");
+    EXPECT_EQ(engine.OutputUntilReady(), (std::vector<std::string>{"Legal moves:", "No moves"}));
+}
+
+// Bad input of every kind: no crash, no hang, no output (except a bad FEN's report), position intact.
+TEST(Uci, MalformedInputIsHarmless) {
+    struct Case {
+        std::string command;
+        bool reportsFenError;
+        std::string fenAfter;  // "" = the start position after "position startpos moves e2e4"
+    };
+    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {"xyzzy plugh", false, afterE4},
+        {"go depth 0", false, afterE4},
+        {"go depth -3", false, afterE4},
+        {"go depth many", false, afterE4},
+        {"go nodes 0", false, afterE4},
+        {"go nodes -5", false, afterE4},
+        {"setoption", false, afterE4},
+        {"setoption name", false, afterE4},
+        {"setoption name Hash value", false, afterE4},
+        {"setoption name Threads value 4", false, afterE4},
+        {"position fen", false, afterE4},
+        {"position startpos moves e7e5 zz9 e2e4", false, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {"position startpos moves e2e5", false, START_FEN},
+        {"position fen garbage", true, START_FEN},
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", true, START_FEN},
+        {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 moves", false, afterE4},
+        {"setboard", true, START_FEN},
+        {"s rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", true, START_FEN},
+        {"perft", false, afterE4},
+        {"p -1", false, afterE4},
+        {"d abc", false, afterE4},
+        {"ponderhit", false, afterE4},
+        {"debug on", false, afterE4},
+        {"stop", false, afterE4},
+        {"e4e5e6", false, afterE4},
+        {std::string(20000, 'x'), false, afterE4},
+        {"position startpos moves " + std::string(9000, 'e'), false, START_FEN},
+        {"\x01\x02\x7f\xff\xfe", false, afterE4},
+        {"\xe2\x99\x94 \xe2\x99\x94", false, afterE4},
+    };
+    for (const Case& c : cases) {
+        TEngineProcess engine;
+        engine.Send("position startpos moves e2e4");
+        engine.Send(c.command);
+        const std::vector<std::string> out = engine.OutputUntilReady(10000);
+        const std::string label = c.command.substr(0, 60);
+        if (c.reportsFenError) {
+            ASSERT_FALSE(out.empty()) << label;
+            EXPECT_EQ(out[0].rfind("info setboard error ", 0), 0u) << label << " -> " << out[0];
+        } else if (c.command.rfind("perft", 0) != 0 && c.command.rfind("p ", 0) != 0 && c.command.rfind("d ", 0) != 0) {
+            EXPECT_TRUE(out.empty()) << label << " -> " << out[0];
+        }
+        EXPECT_EQ(FenOf(engine), c.fenAfter) << label;
+        engine.Send("quit");
+        EXPECT_EQ(engine.WaitExit(5000), 0) << label;
+    }
+}
