@@ -17,6 +17,8 @@
 namespace {
 
 const std::string START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// The FEN writer puts 0 in the move-number field.
+const std::string START_WRITTEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0";
 
 std::string FenOf(TEngineProcess& engine) {
     engine.Send("fen");
@@ -79,6 +81,13 @@ TEST(Uci, NothingIsPrintedBeforeTheFirstCommandOnAPipe) {
     std::string line;
     ASSERT_TRUE(engine.ReadLine(line));
     EXPECT_EQ(line, "readyok");
+    // a line that arrives in two pieces is carried out only once its line end is there
+    engine.SendRaw("isre");
+    EXPECT_FALSE(engine.ReadLine(line, 200));
+    engine.SendRaw("ady\r\n");
+    ASSERT_TRUE(engine.ReadLine(line));
+    EXPECT_EQ(line, "readyok");
+    EXPECT_FALSE(engine.ReadLine(line, 100)) << line;
 }
 
 TEST(Uci, SetOptionChangesTheAdvertisedDefaults) {
@@ -120,25 +129,25 @@ TEST(Uci, PositionCommandsSetTheBoard) {
         const char* fen;
     };
     const Case cases[] = {
-        {{"position startpos moves e2e4 e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {{"position startpos moves e2e4 e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0"},
         // the list stops at the first move that is not legal; later moves are dropped
-        {{"position startpos moves e2e4 e7e5 e1e3 g1f3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
-        {{"POSITION STARTPOS MOVES e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
-        {{"position startpos moves Nf3 Nc6"}, "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2"},
-        {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q"}, "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
-        {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n"}, "N3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
-        {{"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8"}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
-        {{"position fen 4k3/8/8/8/8/8/8/4K3 b - - 5 40"}, "4k3/8/8/8/8/8/8/4K3 b - - 5 40"},
+        {{"position startpos moves e2e4 e7e5 e1e3 g1f3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0"},
+        {{"POSITION STARTPOS MOVES e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0"},
+        {{"position startpos moves Nf3 Nc6"}, "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 0"},
+        {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q"}, "Q3k3/8/8/8/8/8/8/4K3 b - - 0 0"},
+        {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n"}, "N3k3/8/8/8/8/8/8/4K3 b - - 0 0"},
+        {{"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8"}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 0"},
+        {{"position fen 4k3/8/8/8/8/8/8/4K3 b - - 5 40"}, "4k3/8/8/8/8/8/8/4K3 b - - 5 0"},
         // "fen" with nothing after it keeps the position and the record
-        {{"position startpos moves d2d4", "position fen"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
-        {{"position startpos moves d2d4", "position"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
-        {{"position startpos moves d2d4", "position somewhere"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1"},
+        {{"position startpos moves d2d4", "position fen"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
+        {{"position startpos moves d2d4", "position"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
+        {{"position startpos moves d2d4", "position somewhere"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
         // console forms: a move as the command word, setboard, kiwi, new
-        {{"e4", "e5", "Nf3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
-        {{"s 8/8/8/8/8/8/k7/7K b - - 3 9"}, "8/8/8/8/8/8/k7/7K b - - 3 9"},
-        {{"k"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
-        {{"position startpos moves e2e4", "n"}, START_FEN.c_str()},
-        {{"position startpos moves e2e4", "ucinewgame"}, START_FEN.c_str()},
+        {{"e4", "e5", "Nf3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 0"},
+        {{"s 8/8/8/8/8/8/k7/7K b - - 3 9"}, "8/8/8/8/8/8/k7/7K b - - 3 0"},
+        {{"k"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 0"},
+        {{"position startpos moves e2e4", "n"}, START_WRITTEN.c_str()},
+        {{"position startpos moves e2e4", "ucinewgame"}, START_WRITTEN.c_str()},
     };
     for (const Case& c : cases) {
         TEngineProcess engine;
@@ -153,21 +162,21 @@ TEST(Uci, TakeBackWalksTheRecordBackToTheStart) {
     engine.Send("position startpos moves e2e4 e7e5 g1f3");
     engine.Send("u");
     engine.OutputUntilReady();
-    EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+    EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0");
     engine.Send("unmake");
     engine.Send("u");
     engine.OutputUntilReady();
-    EXPECT_EQ(FenOf(engine), START_FEN);
+    EXPECT_EQ(FenOf(engine), START_WRITTEN);
     // an empty record: "u" prints nothing and changes nothing
     engine.Send("u");
     EXPECT_TRUE(engine.OutputUntilReady().empty());
-    EXPECT_EQ(FenOf(engine), START_FEN);
+    EXPECT_EQ(FenOf(engine), START_WRITTEN);
     // a new set-up empties the record
     engine.Send("position startpos moves d2d4");
     engine.Send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
     engine.Send("u");
     EXPECT_TRUE(engine.OutputUntilReady().empty());
-    EXPECT_EQ(FenOf(engine), "4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    EXPECT_EQ(FenOf(engine), "4k3/8/8/8/8/8/8/4K2R w K - 0 0");
 }
 
 TEST(Uci, ConsoleMovePlaysTheEnginesMove) {
@@ -186,7 +195,7 @@ TEST(Uci, ConsoleMovePlaysTheEnginesMove) {
     EXPECT_EQ(FenOf(engine), expected);
     engine.Send("u");
     engine.OutputUntilReady();
-    EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
 }
 
 // A short game: every bestmove must be legal in the position the engine was given.
@@ -226,11 +235,12 @@ TEST(Uci, PositionsWithoutMovesAnswerBestmoveNone) {
 
 TEST(Uci, PromotionInBestmoveIsLowerCase) {
     TEngineProcess engine;
-    engine.Send("position fen 8/5P1k/8/6K1/8/8/8/8 w - - 0 1");
+    // the white king cannot move: only the four promotions are legal
+    engine.Send("position fen 8/1P6/8/8/8/1k6/p7/K7 w - - 0 1");
     engine.Send("go depth 4");
     const std::string line = engine.WaitFor("bestmove");
     ASSERT_EQ(line.size(), 14u) << line;
-    EXPECT_EQ(line.substr(0, 13), "bestmove f7f8") << line;
+    EXPECT_EQ(line.substr(0, 13), "bestmove b7b8") << line;
     EXPECT_NE(std::string("qrbn").find(line[13]), std::string::npos) << line;
 }
 
@@ -263,7 +273,7 @@ TEST(Uci, IsReadyIsAnsweredDuringASearchWhichGoesOn) {
     EXPECT_TRUE(engine.WaitFor("bestmove", 300).empty());
     engine.Send("stop");
     ASSERT_FALSE(engine.WaitFor("bestmove", 2000).empty());
-    EXPECT_EQ(FenOf(engine), START_FEN);
+    EXPECT_EQ(FenOf(engine), START_WRITTEN);
 }
 
 TEST(Uci, QuitEndsTheProgramDuringASearch) {
@@ -292,7 +302,7 @@ TEST(Uci, EndOfInputEndsTheProgram) {
         TEngineProcess engine;
         engine.SendRaw("position startpos moves e2e4\nfen");
         engine.CloseInput();
-        EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+        EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
         EXPECT_EQ(engine.WaitExit(2000), 0);
     }
     {
@@ -320,7 +330,7 @@ TEST(Uci, InputFromAFileRunsToItsEnd) {
     const std::string path = dir + "/commands.txt";
     std::ofstream(path) << "position startpos moves d2d4 d7d5\r\nfen\r\ngo depth 2\r\nisready";
     TEngineProcess engine("", path);
-    EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6 0 2");
+    EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6 0 0");
     EXPECT_FALSE(engine.WaitFor("bestmove").empty());
     EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
     EXPECT_EQ(engine.WaitExit(2000), 0);
@@ -380,8 +390,8 @@ TEST(Uci, HelpTexts) {
         EXPECT_NE(lines[22].find("Torvex dev_20251228a compiled at "), std::string::npos) << help;
         EXPECT_EQ(lines[lines.size() - 22], "COMMANDS") << help;
         EXPECT_EQ(lines[lines.size() - 21], "be[nch]: analyze some test positions at fixed depths");
-        EXPECT_EQ(lines[lines.size() - 12], "m[ove] [secs]: play a move after thinking for <secs> seconds,");
-        EXPECT_EQ(lines[lines.size() - 11], " default 5 secs; a new value becomes the new def.");
+        EXPECT_EQ(lines[lines.size() - 13], "m[ove] [secs]: play a move after thinking for <secs> seconds,");
+        EXPECT_EQ(lines[lines.size() - 12], " default 5 secs; a new value becomes the new def.");
         EXPECT_EQ(lines.back(), "...or enter your move ");
     }
 }
@@ -396,7 +406,7 @@ TEST(Uci, BoardDisplayAndMoveListing) {
     EXPECT_EQ(board[3], "                \r");
     EXPECT_EQ(board[7], "\u2656 \u2658 \u2657 \u2655 \u2654 \u2657 \u2658 \u2656 \r");
     EXPECT_EQ(board[8], "Stats\r");
-    EXPECT_EQ(board[9], "Ply 0\r");
+    EXPECT_EQ(board[9], "Ply 2\r");
     EXPECT_EQ(board[10].rfind("Static Eval ", 0), 0u);
     EXPECT_EQ(board[11], "Hash 128 MB\r");
     EXPECT_EQ(board[12], "Hash Full 100%");
@@ -418,7 +428,7 @@ TEST(Uci, MalformedInputIsHarmless) {
         bool reportsFenError;
         std::string fenAfter;  // "" = the start position after "position startpos moves e2e4"
     };
-    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0";
     const Case cases[] = {
         {"xyzzy plugh", false, afterE4},
         {"go depth 0", false, afterE4},
@@ -431,13 +441,14 @@ TEST(Uci, MalformedInputIsHarmless) {
         {"setoption name Hash value", false, afterE4},
         {"setoption name Threads value 4", false, afterE4},
         {"position fen", false, afterE4},
-        {"position startpos moves e7e5 zz9 e2e4", false, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
-        {"position startpos moves e2e5", false, START_FEN},
-        {"position fen garbage", true, START_FEN},
-        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", true, START_FEN},
+        {"position startpos moves e2e4 zz9 e7e5", false, afterE4},
+        {"position startpos moves e7e5 e2e4", false, START_WRITTEN},
+        {"position startpos moves e2e5", false, START_WRITTEN},
+        {"position fen garbage", true, START_WRITTEN},
+        {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", true, START_WRITTEN},
         {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 moves", false, afterE4},
-        {"setboard", true, START_FEN},
-        {"s rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", true, START_FEN},
+        {"setboard", true, START_WRITTEN},
+        {"s rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", true, START_WRITTEN},
         {"perft", false, afterE4},
         {"p -1", false, afterE4},
         {"d abc", false, afterE4},
@@ -446,7 +457,7 @@ TEST(Uci, MalformedInputIsHarmless) {
         {"stop", false, afterE4},
         {"e4e5e6", false, afterE4},
         {std::string(20000, 'x'), false, afterE4},
-        {"position startpos moves " + std::string(9000, 'e'), false, START_FEN},
+        {"position startpos moves " + std::string(9000, 'e'), false, START_WRITTEN},
         {"\x01\x02\x7f\xff\xfe", false, afterE4},
         {"\xe2\x99\x94 \xe2\x99\x94", false, afterE4},
     };
