@@ -25,7 +25,8 @@ struct TMaterialEntry {
 constexpr int MATERIAL_TABLE_SIZE = 8192;
 constexpr int MATERIAL_TABLE_MASK = MATERIAL_TABLE_SIZE - 1;
 
-// Bound on |Imbalance| kept by the entry (the driver also saturates the starting score).
+// Bound on |Imbalance| kept by the entry. Material a FEN may set up (at most the promotions the
+// missing pawns allow) stays within 3048, so the clamp only guards the 16-bit field.
 constexpr int MAX_IMBALANCE = 4000;
 
 constexpr int PHASE_ENDGAME_LIMIT = 3915;

@@ -2,6 +2,10 @@
 // recognised endgames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "EvalTestHelpers.h"
 #include "eval/UnitEndgames.h"
 #include "eval/UnitMaterial.h"
@@ -94,6 +98,30 @@ TEST(Material, RecognisedEndgamesAreMarkedAndFullyComputed) {
     SetTestPosition("k7/8/8/P7/8/8/8/4K3 w - - 0 1");
     ProbeMaterial();
     EXPECT_NE(CurrentMaterialEntry->ScalingFn[WHITE], nullptr);
+}
+
+// Every material the FEN reader accepts (promoted pieces no more than the missing pawns) keeps
+// its imbalance inside the bound, so the clamp into the 16-bit field never changes a value.
+TEST(Material, SlowReachableImbalanceStaysInsideTheBound) {
+    struct TSide { int Counts[6]; };
+    std::vector<TSide> sides;
+    for (int p = 0; p <= 8; ++p)
+        for (int n = 0; n <= 10; ++n)
+            for (int b = 0; b <= 10; ++b)
+                for (int r = 0; r <= 10; ++r)
+                    for (int q = 0; q <= 9; ++q) {
+                        const int promoted = std::max(0, n - 2) + std::max(0, b - 2) + std::max(0, r - 2) + std::max(0, q - 1);
+                        if (promoted <= 8 - p) sides.push_back({{b >= 2 ? 1 : 0, p, n, b, r, q}});
+                    }
+    int worst = 0;
+    for (const TSide& w : sides)
+        for (const TSide& k : sides) {
+            int counts[2][6];
+            std::copy(w.Counts, w.Counts + 6, counts[WHITE]);
+            std::copy(k.Counts, k.Counts + 6, counts[BLACK]);
+            worst = std::max(worst, std::abs(ImbalanceOf(counts, WHITE) - ImbalanceOf(counts, BLACK)) / 16);
+        }
+    EXPECT_LE(worst, MAX_IMBALANCE);
 }
 
 TEST(MaterialHash, HitsReturnTheSameEntryWithoutRecomputing) {
