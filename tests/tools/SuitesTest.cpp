@@ -51,7 +51,9 @@ protected:
         std::ifstream in(Dir / "output.txt", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        return {text.str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        TRun run{text.str(), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        EXPECT_EQ(run.ExitCode, 0) << "engine failed on: " << dialogue << run.Output;
+        return run;
     }
 };
 
@@ -144,6 +146,24 @@ TEST_F(SuiteDialogue, PromptsAtEndOfInputDoNotHang) {
         TRun run = Run(dialogue, 30);
         EXPECT_NE(run.ExitCode, 124) << "hangs on: " << dialogue;
     }
+}
+
+TEST_F(SuiteDialogue, MalformedRecordsNeverCrash) {
+    const std::vector<std::string> junk = {
+        ";;;;", "D1 20", START + " ;D", START + " ;D1", START + " ;dx 20", START + " ;D1 20 20 ;D2 -5",
+        "garbage fen here ;D1 20", "bm", "bm;", " bm ; bm ;", START + " bm ;", START + " bm e4 e4 e4 e4 e4 e4 e4 e4 e4 e4 e4 e4;",
+        "\t\x01\x7f\xff", std::string(9000, 'x') + " bm " + std::string(9000, 'y'),
+    };
+    WriteFile("junk.epd", junk);
+    std::string pauses(junk.size(), '\n');
+    TRun run = Run("perftsuite\njunk\n1\n" + pauses + "isready\n");
+    EXPECT_TRUE(EndsWithReady(run.Output)) << run.Output;
+    run = Run("valsuite\njunk\n" + pauses + "isready\n");
+    EXPECT_TRUE(EndsWithReady(run.Output)) << run.Output;
+    // The searches poll the input, so the "isready" may well be answered during one of them.
+    run = Run("testsuite\njunk\n1\nisready\n");
+    EXPECT_EQ(Count(run.Output, "readyok"), 1u) << run.Output;
+    EXPECT_NE(run.Output.find("Tests solved by time"), std::string::npos);
 }
 
 TEST_F(SuiteDialogue, EvalSuiteShowsEachLineUntilQuitAnswer) {
