@@ -256,7 +256,8 @@ TEST_F(SlowSuites, WholePerftSuiteToDepthSix) {
 
 // The benchmark at its full depths: the report closes with five rows and the total.
 TEST_F(SlowSuites, BenchmarkReport) {
-    TRun run = Run("bench\nquit\n", 3600);
+    // No "quit": the searches poll the input and would obey it at once; the end of input ends the engine.
+    TRun run = Run("bench\n", 3600);
     std::vector<std::string> lines = Lines(run.Output);
     auto at = std::find(lines.begin(), lines.end(), "BENCHMARK RESULTS");
     ASSERT_NE(at, lines.end()) << run.Output;
