@@ -180,7 +180,11 @@ TMove NextEvasion(TMoveList& list, TPlyInfo& p, TMove ttMove) {
 }
 
 // Killer and counter moves are quiet moves from other positions: usable only onto an empty square.
-inline bool UsableQuiet(TMove m) { return m != 0 && PieceOn(MoveTo(m)) == 0 && IsPseudoLegal(m); }
+// They never carry capture or promotion bits (the search records only quiet moves), so a code that
+// does (an en-passant capture, a promotion the capture stage hands out) is refused rather than repeated.
+inline bool UsableQuiet(TMove m) {
+    return m != 0 && (m & 0xF000) == 0 && PieceOn(MoveTo(m)) == 0 && IsPseudoLegal(m);
+}
 
 }  // namespace
 
