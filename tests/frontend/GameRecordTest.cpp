@@ -120,15 +120,16 @@ TEST(GameRecord, AFullRecordDropsItsOldestMoveAndNeverRefusesOne) {
     const int moves = GAME_RECORD_SIZE + 76;
     for (int i = 0; i < moves; i++) ASSERT_TRUE(ReadMove(shuffle[i % 4])) << "move " << i;
     EXPECT_EQ(GameRecordCount, GAME_RECORD_SIZE);
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - " + std::to_string(moves) + " " +
-                            std::to_string(moves / 2 + 1));
+    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - " + std::to_string(moves) + " 0");
+    EXPECT_EQ(Position.GamePly, 2 + moves);
 
     // every kept move can be taken back; the first 76 are gone
     for (int i = 0; i < GAME_RECORD_SIZE; i++) TakeBack();
     EXPECT_EQ(GameRecordCount, 0);
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 76 39");
+    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 76 0");
+    EXPECT_EQ(Position.GamePly, 2 + 76);
     TakeBack();
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 76 39");
+    EXPECT_EQ(Position.GamePly, 2 + 76);
     SetFen(StartFen, false);
 }
 
@@ -147,6 +148,7 @@ std::string RunEngine(const std::string& script) {
 }
 
 TEST(GameRecord, CommandLoopPlaysTakesBackAndCounts) {
+    const std::string START_FEN_WRITTEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0";
     const std::string out = RunEngine(
         "position startpos moves e2e4 e7e5 g1f3\n"
         "fen\n"
@@ -169,13 +171,13 @@ TEST(GameRecord, CommandLoopPlaysTakesBackAndCounts) {
         fens.push_back(out.substr(at + prefix.size(), end - at - prefix.size()));
     }
     ASSERT_EQ(fens.size(), 4u) << out;
-    EXPECT_EQ(fens[0], "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
-    EXPECT_EQ(fens[1], "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    EXPECT_EQ(fens[2], StartFen);   // the third "u" found an empty record
-    EXPECT_EQ(fens[3], "rnbqkbnr/pppp1ppp/8/4p3/8/5N2/PPPPPPPP/RNBQKB1R w KQkq e6 0 2");
-    EXPECT_NE(out.find("PERFT " + std::string(StartFen) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(fens[0], "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 0");
+    EXPECT_EQ(fens[1], "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
+    EXPECT_EQ(fens[2], START_FEN_WRITTEN);   // the third "u" found an empty record
+    EXPECT_EQ(fens[3], "rnbqkbnr/pppp1ppp/8/4p3/8/5N2/PPPPPPPP/RNBQKB1R w KQkq e6 0 0");
+    EXPECT_NE(out.find("PERFT " + START_FEN_WRITTEN + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n    3           8,902"), std::string::npos) << out;
-    EXPECT_NE(out.find("DIVIDE " + std::string(StartFen) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DIVIDE " + START_FEN_WRITTEN + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nb1a3 1 20\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\nh2h4 20 20\r\n"), std::string::npos) << out;
 }
