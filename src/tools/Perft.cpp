@@ -43,12 +43,20 @@ std::string TableLine(int first, int64_t nodes, uint64_t ms) {
            PadText(FormatNps(ms, static_cast<uint64_t>(nodes)), -8);
 }
 
-void PrintFrameHead(const std::string& title, const std::string& columns) {
-    WriteLine(DASH_LINE);
-    WriteLine(title + GetFen());
-    WriteLine(DASH_LINE);
-    WriteLine(columns);
-    WriteLine(DASH_LINE);
+// Sum of the leaf counts below each of the n legal moves in the list.
+int64_t PerftChildren(const TMoveList& moves, int n, int depth) {
+    TUndoInfo undo;
+    TCheckInfo checkInfo;
+    SaveState(undo);
+    InitCheckInfo(checkInfo);
+    int64_t nodes = 0;
+    for (int i = 0; i < n; i++) {
+        const TMove move = EntryMove(moves.Entries[i]);
+        MakeMove(move, undo, GivesCheck(move, checkInfo));
+        nodes += Perft(depth - 1);
+        UnmakeMove(move, undo);
+    }
+    return nodes;
 }
 
 }  // namespace
@@ -75,18 +83,7 @@ int64_t Perft(int depth) {
         if (PerftCache != nullptr) Slot(Position.Key) = {1, static_cast<uint64_t>(n), Position.Key};
         return n;
     }
-    TUndoInfo undo;
-    TCheckInfo checkInfo;
-    SaveState(undo);
-    InitCheckInfo(checkInfo);
-    int64_t nodes = 0;
-    for (int i = 0; i < n; i++) {
-        const TMove move = EntryMove(moves.Entries[i]);
-        MakeMove(move, undo, GivesCheck(move, checkInfo));
-        nodes += Perft(depth - 1);
-        UnmakeMove(move, undo);
-    }
-    return nodes;
+    return PerftChildren(moves, n, depth);
 }
 
 int64_t PerftTree(int depth) {
@@ -119,29 +116,31 @@ int64_t PerftTree(int depth) {
     return nodes;
 }
 
-void PerftCommand(int depth) {
+namespace {
+
+// Both console commands: check the depth, frame the table, and run its body with a fresh cache.
+void FramedCommand(int depth, const std::string& name, const std::string& title, const std::string& columns,
+                   void (*body)(int)) {
     if (depth < 1 || depth > PERFT_MAX_DEPTH) {
-        WriteLine("Usage: perft <1.." + std::to_string(PERFT_MAX_DEPTH) + ">");
+        WriteLine("Usage: " + name + " <1.." + std::to_string(PERFT_MAX_DEPTH) + ">");
         return;
     }
     CreatePerftCache();
-    PrintFrameHead("PERFT ", "Depth           Nodes      Time     NPS");
-    PerftTable(depth);
+    WriteLine(DASH_LINE);
+    WriteLine(title + GetFen());
+    WriteLine(DASH_LINE);
+    WriteLine(columns);
+    WriteLine(DASH_LINE);
+    body(depth);
     WriteLine(DASH_LINE);
     ReleasePerftCache();
 }
 
-void DivideCommand(int depth) {
-    if (depth < 1 || depth > PERFT_MAX_DEPTH) {
-        WriteLine("Usage: divide <1.." + std::to_string(PERFT_MAX_DEPTH) + ">");
-        return;
-    }
-    CreatePerftCache();
-    PrintFrameHead("DIVIDE ", "#      Move     Nodes");
-    DivideTable(depth);
-    WriteLine(DASH_LINE);
-    ReleasePerftCache();
-}
+}  // namespace
+
+void PerftCommand(int depth) { FramedCommand(depth, "perft", "PERFT ", "Depth           Nodes      Time     NPS", PerftTable); }
+
+void DivideCommand(int depth) { FramedCommand(depth, "divide", "DIVIDE ", "#      Move     Nodes", DivideTable); }
 
 void PerftTable(int depth) {
     for (int i = 1; i <= depth; i++) {
@@ -185,20 +184,7 @@ int PerftSuiteCount(int depth, bool compare) {
     StartClock();
     TMoveList moves;
     const int n = GenerateLegal(0, moves);
-    int64_t count = n;
-    if (depth > 1) {
-        TUndoInfo undo;
-        TCheckInfo checkInfo;
-        SaveState(undo);
-        InitCheckInfo(checkInfo);
-        count = 0;
-        for (int i = 0; i < n; i++) {
-            const TMove move = EntryMove(moves.Entries[i]);
-            MakeMove(move, undo, GivesCheck(move, checkInfo));
-            count += Perft(depth - 1);
-            UnmakeMove(move, undo);
-        }
-    }
+    const int64_t count = depth > 1 ? PerftChildren(moves, n, depth) : n;
     if (!compare) {
         PrintPerftLine(depth, count);
         return 0;
