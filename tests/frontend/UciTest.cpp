@@ -220,6 +220,42 @@ TEST(Uci, ShortGameGivesLegalMoves) {
     SetFen(START_FEN, false);
 }
 
+// The final info line's figure after the given word ("time", "nodes"), or -1.
+static long long InfoField(const std::string& info, const std::string& word) {
+    const size_t at = info.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::atoll(info.c_str() + at + word.size() + 2);
+}
+
+// The clock of the side to move decides: with no time of its own the search stops at its first poll
+// (a few thousand nodes), with its own time it thinks for a good part of a second.
+TEST(Uci, GoUsesTheClockOfTheSideToMove) {
+    struct Case {
+        std::vector<const char*> commands;
+        bool stopsAtFirstPoll;
+    };
+    const Case cases[] = {
+        {{"position startpos moves e2e4", "go wtime 1 btime 20000"}, false},
+        {{"position startpos moves e2e4", "go wtime 20000 btime 1"}, true},
+        {{"position startpos", "go btime 1 wtime 20000"}, false},
+        {{"position startpos", "go btime 20000 wtime 1"}, true},
+        // a move time below the overhead gives no time at all, yet still a move
+        {{"setoption name MoveOverhead value 100", "go movetime 50"}, true},
+        {{"go movetime 300"}, false},
+    };
+    for (const Case& c : cases) {
+        TEngineProcess engine;
+        for (const char* command : c.commands) engine.Send(command);
+        std::vector<std::string> seen;
+        ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << c.commands.back();
+        ASSERT_GE(seen.size(), 2u);
+        const std::string& final = seen[seen.size() - 2];
+        if (c.stopsAtFirstPoll)
+            EXPECT_LT(InfoField(final, "nodes"), 50000) << c.commands.back() << ": " << final;
+        else
+            EXPECT_GE(InfoField(final, "time"), 200) << c.commands.back() << ": " << final;
+    }
+}
+
 TEST(Uci, PositionsWithoutMovesAnswerBestmoveNone) {
     const char* fens[] = {
         "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // checkmated
