@@ -124,6 +124,8 @@ std::string ReadInputLine(int count) {
     if (n > InputBuffer.size()) n = InputBuffer.size();
     std::string line = InputBuffer.substr(0, n);
     InputBuffer.erase(0, n);
+    // The LF of a CR LF pair is no empty line of its own: a prompt would take it for an empty answer.
+    if (!line.empty() && line.back() == '\r' && !InputBuffer.empty() && InputBuffer[0] == '\n') InputBuffer.erase(0, 1);
     size_t first = 0, last = line.size();
     while (first < last && static_cast<unsigned char>(line[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(line[last - 1]) <= 32) --last;

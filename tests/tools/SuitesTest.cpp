@@ -138,6 +138,13 @@ TEST_F(SuiteDialogue, AbortPathsLoseNoLines) {
     }
 }
 
+TEST_F(SuiteDialogue, PromptsReadAnswersEndedByCrLf) {
+    WriteFile("real.epd", {START + " ;D1 20"});
+    TRun run = Run("perftsuite\r\nreal\r\n1\r\nisready\r\n");
+    EXPECT_NE(run.Output.find("1 positions analyzed, 1 counted exactly."), std::string::npos) << run.Output;
+    EXPECT_TRUE(EndsWithReady(run.Output)) << run.Output;
+}
+
 TEST_F(SuiteDialogue, PromptsAtEndOfInputDoNotHang) {
     WriteFile("real.epd", {START + " ;D1 20 ;D2 1"});
     const char* dialogues[] = {"perftsuite\n", "perftsuite\nreal\n", "perftsuite\nreal\n2\n", "valsuite\nreal\n",
