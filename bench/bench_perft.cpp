@@ -1,5 +1,5 @@
 // Perft speed: leaf nodes per second for the start position and Kiwipete, with and without the cache.
-// Usage: bench_perft [start depth] [kiwipete depth]   (defaults 6 and 5)
+// Usage: bench_perft [start depth] [kiwipete depth] [counters: 0 uncached, 1 leaf cache, 2 tree cache, default all]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +32,10 @@ void Run(const char* name, const char* fen, int depth, TCounter counter) {
 int main(int argc, char** argv) {
     const int startDepth = argc > 1 ? std::atoi(argv[1]) : 6;
     const int kiwiDepth = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int only = argc > 3 ? std::atoi(argv[3]) : -1;
     InitEngineTables();
     for (TCounter counter : {UNCACHED, LEAF_CACHE, TREE_CACHE}) {
+        if (only >= 0 && counter != only) continue;
         Run("start", StartFen, startDepth, counter);
         Run("kiwipete", KiwipeteFen, kiwiDepth, counter);
     }
