@@ -176,6 +176,24 @@ TEST(Perft, SuiteLinesMarkRightAndWrongCounts) {
     EXPECT_EQ(lines[2].substr(lines[2].size() - 4), " " + BOX);
 }
 
+// A cached subtree count above 2^32 comes back whole.
+TEST(Perft, CachedCountsKeepAllSixtyFourBits) {
+    SetFen(StartFen, false);
+    CreatePerftCache();
+    TMoveList moves;
+    ASSERT_EQ(GenerateLegal(0, moves), 20);
+    const TMove first = EntryMove(moves.Entries[0]);
+    TUndoInfo undo;
+    SaveState(undo);
+    MakeMove(first, undo, false);
+    const _hash child = Position.Key;
+    UnmakeMove(first, undo);
+    const uint64_t big = (1ULL << 32) + 7;
+    PerftCache[static_cast<uint64_t>(child) & (PERFT_CACHE_SIZE - 1)] = {2, big, child};
+    EXPECT_EQ(PerftTree(2), static_cast<int64_t>(big) + 19 * 20);
+    ReleasePerftCache();
+}
+
 // Kiwipete at depth 6 has more than 2^32 leaves: the cached subtree counts must hold them.
 TEST(Perft, SlowKiwipeteDepthSixBeyond32Bits) {
     SetFen(KiwipeteFen, false);
