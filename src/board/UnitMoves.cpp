@@ -37,6 +37,8 @@ inline uint64_t Attackers(int sq, uint64_t occ) {
 
 inline void Emit(TMoveList& list, int& n, TMove m) { list.Entries[n++] = m; }
 
+inline bool LegalTest(TMove move, uint64_t pinned, int us, int king);
+
 // Pawn shifts as seen by the side Us: up, up-left (towards file a), up-right (towards file h).
 template <int Us>
 inline uint64_t ShiftUp(uint64_t b) {
@@ -65,11 +67,15 @@ inline uint64_t PieceAttacks(int type, int sq, uint64_t occ) {
 }
 
 // Moves of knights, bishops, rooks, queens (and the king if withKing) onto target; the capture bit
-// is set where the destination is occupied.
-inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, bool withKing) {
+// is set where the destination is occupied. With Legal, only legal moves are emitted: pinned pieces
+// stay on the line of their pin and the king does not step onto an attacked square.
+template <bool Legal>
+inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, bool withKing, uint64_t pinned) {
     const TPosition& p = Position;
     const uint64_t occ = p.Occupied;
-    for (uint64_t b = p.Pieces[KNIGHT] & p.Colors[us]; b; b &= b - 1) {
+    const int king = p.KingSq[us];
+    auto pinLine = [&](int from) { return Legal && (pinned & Bit(from)) ? LineBB[king][from] : ~0ULL; };
+    for (uint64_t b = p.Pieces[KNIGHT] & p.Colors[us] & (Legal ? ~pinned : ~0ULL); b; b &= b - 1) {
         int from = Lsb(b);
         for (uint64_t t = PseudoAttacks[KNIGHT][from] & target; t; t &= t - 1) {
             int to = Lsb(t);
@@ -78,33 +84,40 @@ inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, b
     }
     for (uint64_t b = p.Pieces[BISHOP] & p.Colors[us]; b; b &= b - 1) {
         int from = Lsb(b);
-        for (uint64_t t = BishopAttacks(from, occ) & target; t; t &= t - 1) {
+        for (uint64_t t = BishopAttacks(from, occ) & target & pinLine(from); t; t &= t - 1) {
             int to = Lsb(t);
             Emit(list, n, MakeMoveCode(from, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
         }
     }
     for (uint64_t b = p.Pieces[ROOK] & p.Colors[us]; b; b &= b - 1) {
         int from = Lsb(b);
-        for (uint64_t t = RookAttacks(from, occ) & target; t; t &= t - 1) {
+        for (uint64_t t = RookAttacks(from, occ) & target & pinLine(from); t; t &= t - 1) {
             int to = Lsb(t);
             Emit(list, n, MakeMoveCode(from, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
         }
     }
     for (uint64_t b = p.Pieces[QUEEN] & p.Colors[us]; b; b &= b - 1) {
         int from = Lsb(b);
-        for (uint64_t t = (BishopAttacks(from, occ) | RookAttacks(from, occ)) & target; t; t &= t - 1) {
+        for (uint64_t t = (BishopAttacks(from, occ) | RookAttacks(from, occ)) & target & pinLine(from); t;
+             t &= t - 1) {
             int to = Lsb(t);
             Emit(list, n, MakeMoveCode(from, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
         }
     }
     if (withKing) {
-        int from = p.KingSq[us];
-        for (uint64_t t = PseudoAttacks[KING][from] & target; t; t &= t - 1) {
+        for (uint64_t t = PseudoAttacks[KING][king] & target; t; t &= t - 1) {
             int to = Lsb(t);
-            Emit(list, n, MakeMoveCode(from, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
+            if (Legal && (Attackers(to, occ) & p.Colors[us ^ 1])) continue;
+            Emit(list, n, MakeMoveCode(king, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
         }
     }
     return n;
+}
+
+// With Legal: whether a pawn move keeps a pinned pawn on the line of its pin.
+template <bool Legal>
+inline bool PawnMoveKept(int from, int to, uint64_t pinned, int king) {
+    return !Legal || !(pinned & Bit(from)) || (LineBB[king][from] & Bit(to));
 }
 
 // The four promotions of one pawn move in the order queen, knight, rook, bishop.
@@ -130,46 +143,64 @@ inline TMove CastlingMove(int us, int side) {
     return MakeMoveCode(from, side == 0 ? from + 2 : from - 2);
 }
 
-template <int Us>
-int CapturesOf(int n, uint64_t target, TMoveList& list) {
+// Pawn moves in bulk. With Legal, pinned pawns keep to their line and en passant is tested in full.
+#define TORVEX_PAWN_MOVE(fromExpr, body)                                      \
+    {                                                                         \
+        const int from = (fromExpr);                                          \
+        if (PawnMoveKept<Legal>(from, to, pinned, p.KingSq[Us])) body;        \
+    }
+
+template <int Us, bool Legal>
+int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const TPosition& p = Position;
-    n = GeneratePieceMoves(Us, target, list, n, true);
+    n = GeneratePieceMoves<Legal>(Us, target, list, n, true, pinned);
     const uint64_t pawns = p.Pieces[PAWN] & p.Colors[Us];
     const uint64_t rank7 = Us == WHITE ? RANK_7_BB : RANK_2_BB;
     const uint64_t normal = pawns & ~rank7, promoting = pawns & rank7;
     const uint64_t captureTargets = target | SquareBB(p.EpSquare);
+    const int ep = p.EpSquare;
     for (uint64_t t = ShiftUpLeft<Us>(normal) & captureTargets; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - UpLeftDelta(Us), to) | MOVE_CAPTURE);
+        const int to = Lsb(t);
+        const TMove m = MakeMoveCode(to - UpLeftDelta(Us), to) | MOVE_CAPTURE;
+        if (Legal && to == ep ? LegalTest(m, pinned, Us, p.KingSq[Us])
+                              : PawnMoveKept<Legal>(to - UpLeftDelta(Us), to, pinned, p.KingSq[Us]))
+            Emit(list, n, m);
     }
     for (uint64_t t = ShiftUpRight<Us>(normal) & captureTargets; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - UpRightDelta(Us), to) | MOVE_CAPTURE);
+        const int to = Lsb(t);
+        const TMove m = MakeMoveCode(to - UpRightDelta(Us), to) | MOVE_CAPTURE;
+        if (Legal && to == ep ? LegalTest(m, pinned, Us, p.KingSq[Us])
+                              : PawnMoveKept<Legal>(to - UpRightDelta(Us), to, pinned, p.KingSq[Us]))
+            Emit(list, n, m);
     }
     if (promoting) {
         for (uint64_t t = ShiftUpLeft<Us>(promoting) & target; t; t &= t - 1) {
-            int to = Lsb(t);
-            EmitPromotions(list, n, to - UpLeftDelta(Us), to, MOVE_CAPTURE);
+            const int to = Lsb(t);
+            TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
         for (uint64_t t = ShiftUpRight<Us>(promoting) & target; t; t &= t - 1) {
-            int to = Lsb(t);
-            EmitPromotions(list, n, to - UpRightDelta(Us), to, MOVE_CAPTURE);
+            const int to = Lsb(t);
+            TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
         for (uint64_t t = ShiftUp<Us>(promoting) & ~p.Occupied; t; t &= t - 1) {
-            int to = Lsb(t);
-            Emit(list, n, MakeMoveCode(to - UpDelta(Us), to, QUEEN));
+            const int to = Lsb(t);
+            TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to, QUEEN)))
         }
     }
     return n;
 }
 
-template <int Us>
-int QuietsOf(int n, uint64_t target, TMoveList& list) {
+template <int Us, bool Legal>
+int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const TPosition& p = Position;
-    n = GeneratePieceMoves(Us, target, list, n, true);
+    n = GeneratePieceMoves<Legal>(Us, target, list, n, true, pinned);
     if (p.Castling & (Us == WHITE ? 3 : 12)) {
-        for (int side = 0; side < 2; ++side)
-            if (CastlingAllowed(Us, side)) Emit(list, n, CastlingMove(Us, side));
+        for (int side = 0; side < 2; ++side) {
+            if (!CastlingAllowed(Us, side)) continue;
+            const TMove m = CastlingMove(Us, side);
+            if (Legal && (Attackers(MoveTo(m), p.Occupied) & p.Colors[Us ^ 1])) continue;
+            Emit(list, n, m);
+        }
     }
     const uint64_t pawns = p.Pieces[PAWN] & p.Colors[Us];
     const uint64_t rank7 = Us == WHITE ? RANK_7_BB : RANK_2_BB;
@@ -177,24 +208,26 @@ int QuietsOf(int n, uint64_t target, TMoveList& list) {
     const uint64_t empty = ~p.Occupied;
     const uint64_t single = ShiftUp<Us>(pawns & ~rank7);
     for (uint64_t t = single & target; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - UpDelta(Us), to));
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
     for (uint64_t t = ShiftUp<Us>(single & empty & rank3) & target; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - 2 * UpDelta(Us), to));
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - 2 * UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
     for (uint64_t t = ShiftUp<Us>(pawns & rank7) & target; t; t &= t - 1) {
-        int to = Lsb(t), from = to - UpDelta(Us);
-        Emit(list, n, MakeMoveCode(from, to, KNIGHT));
-        Emit(list, n, MakeMoveCode(from, to, ROOK));
-        Emit(list, n, MakeMoveCode(from, to, BISHOP));
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpDelta(Us), {
+            Emit(list, n, MakeMoveCode(from, to, KNIGHT));
+            Emit(list, n, MakeMoveCode(from, to, ROOK));
+            Emit(list, n, MakeMoveCode(from, to, BISHOP));
+        })
     }
     return n;
 }
 
-template <int Us>
-int EvasionsOf(int n, TMoveList& list) {
+template <int Us, bool Legal>
+int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
     const TPosition& p = Position;
     const int king = p.KingSq[Us];
     uint64_t behind = 0;
@@ -204,14 +237,15 @@ int EvasionsOf(int n, TMoveList& list) {
         behind = (behind | LineBB[king][checker]) ^ Bit(checker);
     }
     for (uint64_t t = PseudoAttacks[KING][king] & ~p.Colors[Us] & ~behind; t; t &= t - 1) {
-        int to = Lsb(t);
+        const int to = Lsb(t);
+        if (Legal && (Attackers(to, p.Occupied) & p.Colors[Us ^ 1])) continue;
         Emit(list, n, MakeMoveCode(king, to) | ((p.Occupied >> to) & 1 ? MOVE_CAPTURE : 0));
     }
     if (p.Checkers & (p.Checkers - 1)) return n;
 
     const int checker = Lsb(p.Checkers);
     const uint64_t target = BetweenBB[king][checker] | Bit(checker);
-    n = GeneratePieceMoves(Us, target, list, n, false);
+    n = GeneratePieceMoves<Legal>(Us, target, list, n, false, pinned);
 
     const uint64_t pawns = p.Pieces[PAWN] & p.Colors[Us];
     const uint64_t rank7 = Us == WHITE ? RANK_7_BB : RANK_2_BB;
@@ -220,42 +254,46 @@ int EvasionsOf(int n, TMoveList& list) {
     const uint64_t normal = pawns & ~rank7, promoting = pawns & rank7;
     const uint64_t single = ShiftUp<Us>(normal) & empty;
     for (uint64_t t = single & target; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - UpDelta(Us), to));
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
     for (uint64_t t = ShiftUp<Us>(single & rank3) & empty & target; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - 2 * UpDelta(Us), to));
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - 2 * UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
     const uint64_t checkerBB = Bit(checker);
     for (uint64_t t = ShiftUpLeft<Us>(normal) & checkerBB; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - UpLeftDelta(Us), to) | MOVE_CAPTURE);
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), Emit(list, n, MakeMoveCode(from, to) | MOVE_CAPTURE))
     }
     for (uint64_t t = ShiftUpRight<Us>(normal) & checkerBB; t; t &= t - 1) {
-        int to = Lsb(t);
-        Emit(list, n, MakeMoveCode(to - UpRightDelta(Us), to) | MOVE_CAPTURE);
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpRightDelta(Us), Emit(list, n, MakeMoveCode(from, to) | MOVE_CAPTURE))
     }
     if (p.EpSquare != NO_SQUARE && checker == p.EpSquare - UpDelta(Us)) {
-        for (uint64_t f = PawnAttacks[Us ^ 1][p.EpSquare] & normal; f; f &= f - 1)
-            Emit(list, n, MakeMoveCode(Lsb(f), p.EpSquare) | MOVE_CAPTURE);
+        for (uint64_t f = PawnAttacks[Us ^ 1][p.EpSquare] & normal; f; f &= f - 1) {
+            const TMove m = MakeMoveCode(Lsb(f), p.EpSquare) | MOVE_CAPTURE;
+            if (!Legal || LegalTest(m, pinned, Us, king)) Emit(list, n, m);
+        }
     }
     if (promoting) {
         for (uint64_t t = ShiftUpLeft<Us>(promoting) & checkerBB; t; t &= t - 1) {
-            int to = Lsb(t);
-            EmitPromotions(list, n, to - UpLeftDelta(Us), to, MOVE_CAPTURE);
+            const int to = Lsb(t);
+            TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
         for (uint64_t t = ShiftUpRight<Us>(promoting) & checkerBB; t; t &= t - 1) {
-            int to = Lsb(t);
-            EmitPromotions(list, n, to - UpRightDelta(Us), to, MOVE_CAPTURE);
+            const int to = Lsb(t);
+            TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
         for (uint64_t t = ShiftUp<Us>(promoting) & empty & target; t; t &= t - 1) {
-            int to = Lsb(t);
-            EmitPromotions(list, n, to - UpDelta(Us), to, 0);
+            const int to = Lsb(t);
+            TORVEX_PAWN_MOVE(to - UpDelta(Us), EmitPromotions(list, n, from, to, 0))
         }
     }
     return n;
 }
+
+#undef TORVEX_PAWN_MOVE
 
 template <int Us>
 int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list) {
@@ -362,13 +400,18 @@ inline bool LegalTest(TMove move, uint64_t pinned, int us, int king) {
     return true;
 }
 
-// All pseudo-legal moves from list index first on; returns the index after the last one.
-inline int AllPseudoLegal(int first, TMoveList& list) {
+// All pseudo-legal moves (with Legal: all legal moves) from list index first on; returns the index
+// after the last one.
+template <bool Legal>
+inline int AllMoves(int first, TMoveList& list, uint64_t pinned) {
     const int us = Position.SideToMove;
-    if (Position.Checkers) return us == WHITE ? EvasionsOf<WHITE>(first, list) : EvasionsOf<BLACK>(first, list);
+    if (Position.Checkers)
+        return us == WHITE ? EvasionsOf<WHITE, Legal>(first, list, pinned)
+                           : EvasionsOf<BLACK, Legal>(first, list, pinned);
     const uint64_t enemy = Position.Colors[us ^ 1], empty = ~Position.Occupied;
-    if (us == WHITE) return QuietsOf<WHITE>(CapturesOf<WHITE>(first, enemy, list), empty, list);
-    return QuietsOf<BLACK>(CapturesOf<BLACK>(first, enemy, list), empty, list);
+    if (us == WHITE)
+        return QuietsOf<WHITE, Legal>(CapturesOf<WHITE, Legal>(first, enemy, list, pinned), empty, list, pinned);
+    return QuietsOf<BLACK, Legal>(CapturesOf<BLACK, Legal>(first, enemy, list, pinned), empty, list, pinned);
 }
 
 // ---- piece placement used by make and unmake ----
@@ -431,7 +474,7 @@ int CountPseudoLegal(int side) {
     if (side != savedSide) p.EpSquare = NO_SQUARE;
     p.Checkers = 0;
     static TMoveList scratch;
-    int n = AllPseudoLegal(0, scratch);
+    int n = AllMoves<false>(0, scratch, 0);
     p.SideToMove = savedSide;
     p.EpSquare = savedEp;
     p.Checkers = savedCheckers;
@@ -627,18 +670,18 @@ std::string GetFen() {
 // ---- generators ----
 
 int GenerateCaptures(int first, uint64_t target, TMoveList& list) {
-    if (Position.SideToMove == WHITE) return CapturesOf<WHITE>(first, target, list) - first;
-    return CapturesOf<BLACK>(first, target, list) - first;
+    if (Position.SideToMove == WHITE) return CapturesOf<WHITE, false>(first, target, list, 0) - first;
+    return CapturesOf<BLACK, false>(first, target, list, 0) - first;
 }
 
 int GenerateQuiets(int first, uint64_t target, TMoveList& list) {
-    if (Position.SideToMove == WHITE) return QuietsOf<WHITE>(first, target, list) - first;
-    return QuietsOf<BLACK>(first, target, list) - first;
+    if (Position.SideToMove == WHITE) return QuietsOf<WHITE, false>(first, target, list, 0) - first;
+    return QuietsOf<BLACK, false>(first, target, list, 0) - first;
 }
 
 int GenerateEvasions(int first, TMoveList& list) {
-    if (Position.SideToMove == WHITE) return EvasionsOf<WHITE>(first, list) - first;
-    return EvasionsOf<BLACK>(first, list) - first;
+    if (Position.SideToMove == WHITE) return EvasionsOf<WHITE, false>(first, list, 0) - first;
+    return EvasionsOf<BLACK, false>(first, list, 0) - first;
 }
 
 int GenerateQuietChecks(int first, uint64_t target, const TCheckInfo& ci, TMoveList& list) {
@@ -646,23 +689,12 @@ int GenerateQuietChecks(int first, uint64_t target, const TCheckInfo& ci, TMoveL
     return QuietChecksOf<BLACK>(first, target, ci, list) - first;
 }
 
+// The pseudo-legal generators with the legality test applied as each move is emitted: the same
+// moves in the same order as filtering their output, without a second pass.
 int GenerateLegal(int first, TMoveList& list) {
-    const TPosition& p = Position;
-    const int us = p.SideToMove;
-    const int king = p.KingSq[us];
-    const uint64_t pinned = BlockersFor(king, us ^ 1, us);
-    // generate into the caller's list and squeeze the illegal moves out in place
-    const int end = AllPseudoLegal(first, list);
-    int n = first;
-    for (int i = first; i < end; ++i) {
-        const TMove m = EntryMove(list.Entries[i]);
-        const int from = MoveFrom(m);
-        if ((pinned || from == king || ((m & MOVE_CAPTURE) && p.Board[MoveTo(m)] == 0)) &&
-            !LegalTest(m, pinned, us, king))
-            continue;
-        list.Entries[n++] = m;
-    }
-    return n - first;
+    const int us = Position.SideToMove;
+    const uint64_t pinned = BlockersFor(Position.KingSq[us], us ^ 1, us);
+    return AllMoves<true>(first, list, pinned) - first;
 }
 
 bool IsPseudoLegal(TMove move) {
