@@ -2,6 +2,7 @@
 #include "tools/Perft.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "board/UnitMoves.h"
@@ -21,7 +22,10 @@ const std::string DASH_LINE(82, '-');
 inline TPerftEntry& Slot(_hash key) { return PerftCache[static_cast<uint64_t>(key) & (PERFT_CACHE_SIZE - 1)]; }
 
 // Floating point brought to the nearest integer, halves to even.
-uint64_t RoundEven(double x) { return static_cast<uint64_t>(std::nearbyint(x)); }
+uint64_t RoundEven(double x) {
+    if (!(x < 1.8e19)) return UINT64_MAX;   // beyond any count, and never an out-of-range conversion
+    return static_cast<uint64_t>(std::nearbyint(x));
+}
 
 std::string FixedText(double value, int decimals, int width) {
     char buffer[64];
