@@ -127,7 +127,8 @@ inline void SetScore(TMoveList& list, int i, int32_t score) {
 // Best remaining entry (lowest index on ties) is swapped to PickIndex and handed out.
 inline TMove SelectBest(TMoveList& list, TPlyInfo& p) {
     int best = p.PickIndex;
-    int32_t bestScore = EntryScore(list.Entries[best]);
+    // A lone candidate is handed out unread: a single evasion carries no score.
+    int32_t bestScore = p.PickIndex + 1 < p.MoveCount ? EntryScore(list.Entries[best]) : 0;
     for (int i = p.PickIndex + 1; i < p.MoveCount; i++) {
         int32_t score = EntryScore(list.Entries[i]);
         if (score > bestScore) {

@@ -1,10 +1,10 @@
 // Move ordering: history statistics, the per-ply search stack and the three staged move pickers.
 //
 // Move-list headroom: NextMove fills generated moves from index 0 upwards and parks losing captures
-// from index 255 downwards (the k-th at 256 - k); the parked captures are always a subset of the
-// captures generated in the same node, so a node needs at most (captures + quiets) <= MAX_MOVES
-// entries and never more than one full generation at a time. Positions whose pseudo-legal move
-// count stays within MAX_MOVES are safe; no extra reserve beyond that is needed.
+// from index 255 downwards (the k-th at 256 - k). The parked moves come from the node's own capture
+// generation and stay there while its quiet moves are generated from index 0, so the pickers need
+// captures + quiets (the node's pseudo-legal moves) <= MAX_MOVES at every node, and nothing more:
+// no reserve beyond the generators' own output. Evasions and quiet checks use the list alone.
 #pragma once
 
 #include <cstdint>
