@@ -2,6 +2,8 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 inline std::string LowerAscii(std::string text) {
@@ -26,4 +28,17 @@ bool ParseInteger(const std::string& text, T& value) {
     if (first == last) return false;
     auto [ptr, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && ptr == last;
+}
+
+// A whole text as a decimal integer of type T, with numbers beyond T's range held at its nearest end
+// (a clock of 10^12 ms is a long time, not no time); false when the text is no number at all.
+template <typename T>
+bool ParseSaturated(const std::string& text, T& value) {
+    if (ParseInteger(text, value)) return true;
+    size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (at == text.size()) return false;
+    for (size_t i = at; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    value = text[0] == '-' ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+    return true;
 }

@@ -155,7 +155,7 @@ void GoCommand(std::string rest) {
     }
     if (token == "depth") {
         int32_t d = 0;
-        if (!ParseInteger(NextToken(rest, ' '), d) || d < 1) return;
+        if (!ParseSaturated(NextToken(rest, ' '), d) || d < 1) return;
         SearchLimits.DepthLimit = d < MAX_DEPTH ? d : MAX_DEPTH;
         RunSearch();
         return;
@@ -163,7 +163,7 @@ void GoCommand(std::string rest) {
     if (token == "nodes") {
         // Node budgets beyond 32 bits are real requests, so the count is read 64 bits wide.
         int64_t n = 0;
-        if (!ParseInteger(NextToken(rest, ' '), n) || n < 1) return;
+        if (!ParseSaturated(NextToken(rest, ' '), n) || n < 1) return;
         SearchLimits.NodeLimit = static_cast<uint64_t>(n);
         RunSearch();
         return;
@@ -177,7 +177,7 @@ void GoCommand(std::string rest) {
                           : token == "movetime"  ? &movetime
                           : token == "movestogo" ? &movestogo
                                                  : nullptr;
-        if (target && !ParseInteger(NextToken(rest, ' '), *target)) *target = 0;
+        if (target && !ParseSaturated(NextToken(rest, ' '), *target)) *target = 0;
     }
     const bool black = Position.SideToMove == BLACK;
     const int32_t ownTime = black ? btime : wtime;

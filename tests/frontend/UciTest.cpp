@@ -295,6 +295,18 @@ TEST(Uci, StopEndsAnInfiniteSearch) {
     EXPECT_TRUE(engine.OutputUntilReady().empty());
 }
 
+// Numbers beyond 32 bits are long limits, not zero: these searches think until told to stop.
+TEST(Uci, HugeLimitsAreLongNotZero) {
+    for (const char* go : {"go wtime 99999999999999 btime 99999999999999", "go movetime 99999999999999999999999",
+                           "go depth 99999999999", "go nodes 999999999999999999999999"}) {
+        TEngineProcess engine;
+        engine.Send(go);
+        EXPECT_TRUE(engine.WaitFor("bestmove", 300).empty()) << go;
+        engine.Send("stop");
+        EXPECT_FALSE(engine.WaitFor("bestmove", 2000).empty()) << go;
+    }
+}
+
 TEST(Uci, IsReadyIsAnsweredDuringASearchWhichGoesOn) {
     TEngineProcess engine;
     engine.Send("go infinite");
