@@ -172,6 +172,40 @@ TEST(Fen, ExtremePositionsFitTheMoveList) {
     // 218 legal moves: the largest number known for a reachable position
     ASSERT_EQ(ParseFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"), "");
     EXPECT_EQ(LegalMoves().size(), 218u);
+    // random games from the richest boards stay within the list (the sanitizers watch the writes)
+    const char* rich[] = {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
+                          "qqqqqnnk/qqqqrrbb/8/8/8/8/QQQQRRBB/QQQQQNNK b - - 0 1"};
+    uint64_t seed = 7;
+    for (const char* fen : rich) {
+        ASSERT_EQ(ParseFen(fen), "") << fen;
+        TUndoInfo undos[60];
+        TMove played[60];
+        int ply = 0;
+        for (; ply < 60; ++ply) {
+            TMoveList list;
+            int n = Position.Checkers ? GenerateEvasions(0, list)
+                                      : GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list);
+            if (!Position.Checkers) n += GenerateQuiets(n, ~Position.Occupied, list);
+            ASSERT_LE(n, MAX_MOVES);
+            const int legal = GenerateLegal(0, list);
+            if (legal == 0) break;
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            played[ply] = EntryMove(list.Entries[(seed >> 33) % legal]);
+            TCheckInfo ci;
+            InitCheckInfo(ci);
+            SaveState(undos[ply]);
+            MakeMove(played[ply], undos[ply], GivesCheck(played[ply], ci));
+        }
+        while (ply > 0) {
+            --ply;
+            UnmakeMove(played[ply], undos[ply]);
+        }
+    }
+    // the most material the reader accepts keeps the piece-square sums well inside 16 bits
+    ASSERT_EQ(ParseFen("QQQQQQQQ/QRRBBNN1/8/8/8/8/8/k3K3 b - - 0 1"), "");
+    EXPECT_GT(Position.PsqEg, 30000);
+    EXPECT_LT(Position.PsqEg, 31000);
+    EXPECT_LT(Position.PsqMg, 29500);
     EXPECT_EQ(ParseFen("QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k3K3 w - - 0 1"), "Too many white pieces");
     EXPECT_EQ(ParseFen("Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/8/8/8/8/k3K3 w - - 0 1"), "Too many promoted pieces");
     SetFen(StartFen, false);

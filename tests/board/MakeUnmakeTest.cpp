@@ -48,6 +48,7 @@ void CheckEveryMove(const std::string& where) {
         MakeMove(m, undo, check);
         const std::string what = where + " after " + MoveText(m);
         EXPECT_EQ(SearchPly, ply + 1);
+        EXPECT_GE(SelDepth, SearchPly);
         const TPosition scratch = FromScratch();
         ExpectSamePosition(Position, scratch, what);
         EXPECT_EQ(check, scratch.Checkers != 0) << what;

@@ -194,3 +194,40 @@ TEST(MoveGen, StoredMoveTest) {
     EXPECT_FALSE(IsPseudoLegal(code("a3", "e3")));      // double check: king moves only
     SetFen(StartFen, false);
 }
+
+TEST(MoveGen, GivesCheckAndIsLegalCases) {
+    struct {
+        const char* Fen;
+        const char* Move;
+        bool Check;
+    } checks[] = {
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},        // the rook arrives on f1 under the king
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
+        {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},
+        {"7k/8/8/3pP3/8/8/8/B3K3 w - d6 0 1", "e5d6", true},     // en passant uncovers the bishop
+        {"6k1/8/8/3pP3/8/8/B7/4K3 w - d6 0 1", "e5d6", true},    // ... by removing the taken pawn
+        {"1B6/8/8/3pP3/8/8/7k/4K3 w - d6 0 1", "e5d6", false},   // the capturing pawn shuts the line again
+        {"8/8/8/K2pP2k/8/8/8/R7 w - d6 0 1", "e5d6", false},
+        {"8/8/8/R2pP2k/8/8/8/K7 w - d6 0 1", "e5d6", true},      // both pawns leave the fifth rank
+        {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4c5", true},     // discovered check by the rook
+        {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4f6", true},     // direct and discovered
+        {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", true},
+        {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", false},
+        {"8/4P3/3k4/8/8/8/8/4K3 w - - 0 1", "e7e8n", true},
+        {"3k4/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", false},
+    };
+    for (auto& c : checks) {
+        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        TCheckInfo ci;
+        InitCheckInfo(ci);
+        TMove m = FindMove(c.Move);
+        EXPECT_EQ(GivesCheck(m, ci), c.Check) << c.Fen << " " << c.Move;
+    }
+    // en passant that uncovers a rook on the fifth rank against the own king is illegal
+    ASSERT_TRUE(SetFen("8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", false));
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    EXPECT_FALSE(IsLegal(MakeMoveCode(ParseSquare("b5"), ParseSquare("c6"), 0, true), ci.Pinned));
+    EXPECT_TRUE(IsLegal(MakeMoveCode(ParseSquare("b5"), ParseSquare("b6")), ci.Pinned));
+    SetFen(StartFen, false);
+}
