@@ -1,0 +1,102 @@
+// Shared set-up for the search tests: a fresh game, a position, open limits, and captured protocol output.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/UnitMoves.h"
+#include "frontend/Notation.h"
+#include "frontend/Poll.h"
+#include "frontend/Settings.h"
+#include "frontend/UnitOutput.h"
+#include "search/UnitHash.h"
+#include "search/UnitHistory.h"
+#include "search/UnitSearch.h"
+
+class SearchFixture : public testing::Test {
+protected:
+    int32_t savedStats = MIN_TIME_TO_SHOW_STATS;
+    int32_t savedMoveStats = MIN_TIME_TO_SHOW_MOVE_STATS;
+
+    void TearDown() override {
+        MIN_TIME_TO_SHOW_STATS = savedStats;
+        MIN_TIME_TO_SHOW_MOVE_STATS = savedMoveStats;
+        StopSearch = false;
+        NewGame();
+    }
+
+    // A new game on the given position with limits no search reaches, ready for a direct node call.
+    static void Setup(const std::string& fen) {
+        NewGame();
+        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = 500000000;
+        SearchLimits.NodeLimit = 2147483647;
+        SearchLimits.DepthLimit = 128;
+        SearchLimits.SuiteMode = false;
+        PrepareSearch();
+        StopSearch = false;
+        NmpMinPly = 0;
+        NmpColor = -1;
+        SearchPly = 0;
+    }
+
+    // Makes the node at `ply` look like one reached by a real move: the parent has a move (so the static
+    // score is not taken from a null move) and the grandparent's static score decides `improving`.
+    static void PrepareNode(int ply, int32_t grandparentEval = NO_SCORE) {
+        for (int p = ply - 4; p < ply; p++) {
+            SearchStack[p].CurrentMove = 0;
+            SearchStack[p].ContHist = NeutralContHist();
+            SearchStack[p].MoveNumber = 0;
+            SearchStack[p].PositionKey = 0;
+            SearchStack[p].StaticEval = NO_SCORE;
+            SearchStack[p].EvalKey = 0;
+        }
+        SearchStack[ply - 1].CurrentMove = MakeMoveCode(0, 9);  // a1b2: no piece there in the fixtures
+        SearchStack[ply - 1].MoveNumber = 5;
+        SearchStack[ply - 2].StaticEval = grandparentEval;
+    }
+
+    // Runs f with file descriptor 1 sent to a temporary file; returns what was written.
+    template <typename F>
+    static std::string Capture(F f) {
+        fflush(stdout);
+        FILE* tmp = tmpfile();
+        const int saved = dup(1);
+        dup2(fileno(tmp), 1);
+        f();
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        std::string out;
+        rewind(tmp);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
+        fclose(tmp);
+        return out;
+    }
+
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    static bool IsLegalRootMove(const std::string& text) {
+        TMoveList list;
+        const int n = GenerateLegal(0, list);
+        for (int i = 0; i < n; i++)
+            if (MoveToUci(EntryMove(list.Entries[i])) == text) return true;
+        return false;
+    }
+};
