@@ -35,6 +35,19 @@ inline uint64_t Attackers(int sq, uint64_t occ) {
            occ;
 }
 
+// Whether a piece of `side` attacks sq with the given occupancy (kings included).
+inline bool AttackedBy(int sq, int side, uint64_t occ) {
+    const TPosition& p = Position;
+    const uint64_t them = p.Colors[side] & occ;
+    if (PawnAttacks[side ^ 1][sq] & p.Pieces[PAWN] & them) return true;
+    if (PseudoAttacks[KNIGHT][sq] & p.Pieces[KNIGHT] & them) return true;
+    if (Distance[sq][p.KingSq[side]] == 1 && (occ & SquareBB(p.KingSq[side]))) return true;
+    const uint64_t diagonal = (p.Pieces[BISHOP] | p.Pieces[QUEEN]) & them;
+    if ((PseudoAttacks[BISHOP][sq] & diagonal) && (BishopAttacks(sq, occ) & diagonal)) return true;
+    const uint64_t straight = (p.Pieces[ROOK] | p.Pieces[QUEEN]) & them;
+    return (PseudoAttacks[ROOK][sq] & straight) && (RookAttacks(sq, occ) & straight);
+}
+
 inline void Emit(TMoveList& list, int& n, TMove m) { list.Entries[n++] = m; }
 
 inline bool LegalTest(TMove move, uint64_t pinned, int us, int king);
@@ -107,7 +120,7 @@ inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, b
     if (withKing) {
         for (uint64_t t = PseudoAttacks[KING][king] & target; t; t &= t - 1) {
             int to = Lsb(t);
-            if (Legal && (Attackers(to, occ) & p.Colors[us ^ 1])) continue;
+            if (Legal && AttackedBy(to, us ^ 1, occ)) continue;
             Emit(list, n, MakeMoveCode(king, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
         }
     }
@@ -135,7 +148,7 @@ inline bool CastlingAllowed(int us, int side) {
     static const uint64_t Empty[2][2] = {{0x60ULL, 0x0EULL}, {0x60ULL << 56, 0x0EULL << 56}};
     static const int Passed[2][2] = {{5, 3}, {61, 59}};
     if (!(p.Castling & Right[us][side]) || (p.Occupied & Empty[us][side])) return false;
-    return !(Attackers(Passed[us][side], p.Occupied) & p.Colors[us ^ 1]);
+    return !AttackedBy(Passed[us][side], us ^ 1, p.Occupied);
 }
 
 inline TMove CastlingMove(int us, int side) {
@@ -198,7 +211,7 @@ int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
         for (int side = 0; side < 2; ++side) {
             if (!CastlingAllowed(Us, side)) continue;
             const TMove m = CastlingMove(Us, side);
-            if (Legal && (Attackers(MoveTo(m), p.Occupied) & p.Colors[Us ^ 1])) continue;
+            if (Legal && AttackedBy(MoveTo(m), Us ^ 1, p.Occupied)) continue;
             Emit(list, n, m);
         }
     }
@@ -238,7 +251,7 @@ int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
     }
     for (uint64_t t = PseudoAttacks[KING][king] & ~p.Colors[Us] & ~behind; t; t &= t - 1) {
         const int to = Lsb(t);
-        if (Legal && (Attackers(to, p.Occupied) & p.Colors[Us ^ 1])) continue;
+        if (Legal && AttackedBy(to, Us ^ 1, p.Occupied)) continue;
         Emit(list, n, MakeMoveCode(king, to) | ((p.Occupied >> to) & 1 ? MOVE_CAPTURE : 0));
     }
     if (p.Checkers & (p.Checkers - 1)) return n;
@@ -389,7 +402,7 @@ inline bool LegalTest(TMove move, uint64_t pinned, int us, int king) {
     const TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int them = us ^ 1;
-    if (from == king) return !(Attackers(to, p.Occupied) & p.Colors[them]);
+    if (from == king) return !AttackedBy(to, them, p.Occupied);
     if ((move & MOVE_CAPTURE) && p.Board[to] == 0) {
         const int capSq = to - PawnPush[us];
         const uint64_t occ = (p.Occupied ^ Bit(from) ^ Bit(capSq)) | Bit(to);
