@@ -622,8 +622,9 @@ void SortRootMoves(TMove move) {
 }
 
 int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove) {
+    // The line is only replaced once the first move has been searched: a search stopped before that keeps
+    // the previous iteration's line, which belongs to the best move it still reports.
     TPv child;
-    pv.Length = 0;
     child.Length = 0;
     int quietCount = 0;
     TMove quiets[MAX_MOVES + 1];

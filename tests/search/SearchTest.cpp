@@ -402,3 +402,20 @@ TEST_F(Search, SingleLegalMoveAnswersAtOnce) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "bestmove a1b2");
 }
+
+TEST_F(Search, StoppedSearchReportsTheLineOfItsBestMove) {
+    // a node limit stops the search somewhere inside an iteration; the final line still shows a line that
+    // starts with the move given as bestmove
+    for (uint64_t limit : {300ull, 2000ull, 16384ull, 40000ull, 150000ull}) {
+        Setup("r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9");
+        MIN_TIME_TO_SHOW_STATS = -1;
+        SearchLimits.NodeLimit = limit;
+        const auto lines = Lines(Capture([] { RunSearch(); }));
+        ASSERT_GE(lines.size(), 2u);
+        const std::string best = lines.back().substr(9);
+        EXPECT_TRUE(IsLegalRootMove(best)) << best;
+        const std::string& final = lines[lines.size() - 2];
+        EXPECT_NE(final.find(" hashfull "), std::string::npos) << final;
+        EXPECT_NE(final.find(" pv " + best + " "), std::string::npos) << "limit " << limit << ": " << final;
+    }
+}
