@@ -57,13 +57,15 @@ void Type(TTerminalEngine& engine, const std::string& line) {
 }
 
 int WaitExit(TTerminalEngine& engine, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
+    // Measured against the clock: once the child has gone, reads fail at once and would not wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(engine.pid, &status, WNOHANG) == engine.pid) {
             engine.pid = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
-        ReadUntil(engine, "\x01", 10);  // keep draining
+        if (!ReadUntil(engine, "\x01", 10)) usleep(10000);  // keep draining
     }
     return -1;
 }
@@ -104,6 +106,6 @@ TEST(Console, StartUpLinesBoardColoursAndTypedMoves) {
     EXPECT_NE(engine.output.find("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0"), std::string::npos);
 
     Type(engine, "quit");
-    EXPECT_EQ(WaitExit(engine, 3000), 0);
+    EXPECT_EQ(WaitExit(engine, 10000), 0);
     Stop(engine);
 }
