@@ -56,7 +56,10 @@ void ReadSettingsFile(const std::string& path) {
         std::string key = UpperAscii(Trim(NextToken(line, '=')));
         std::string value = LowerAscii(Trim(line));
         if (value.empty()) WriteLine("Illegal ini null value for setting " + key);
-        ApplySetting(key, IntegerValue(value));
+        // A number beyond 32 bits is out of range (ignored), not a non-number (0).
+        int32_t n = 0;
+        if (!ParseSaturated(value, n)) n = 0;
+        ApplySetting(key, n);
     }
 }
 

@@ -101,8 +101,9 @@ void SetOptionCommand(std::string rest) {
     if (NextToken(rest, ' ') != "name") return;
     const std::string name = NextToken(rest, ' ');
     if (NextToken(rest, ' ') != "value") return;
+    // A number beyond 32 bits is out of range like any other too large value, not 0.
     int32_t n = 0;
-    if (!ParseInteger(NextToken(rest, ' '), n)) n = 0;
+    if (!ParseSaturated(NextToken(rest, ' '), n)) n = 0;
     if (name == "hash") {
         if (n < 16 || n > 8192) return;
         HASH_SIZE = HashSizeFor(n);

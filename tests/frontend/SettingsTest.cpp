@@ -51,7 +51,9 @@ TEST(Settings, EveryKeyWithItsRange) {
         {"  # HASH_SIZE=256", &HASH_SIZE, 128},
         {"MOVE_OVERHEAD=256 # ms", &MOVE_OVERHEAD, 0},
         {"MOVE_OVERHEAD=1000", &MOVE_OVERHEAD, 1000},
-        {"MOVE_OVERHEAD=99999999999", &MOVE_OVERHEAD, 0},
+        {"MOVE_OVERHEAD=99999999999", &MOVE_OVERHEAD, 1},   // out of range, not a non-number
+        {"MOVE_OVERHEAD=-99999999999", &MOVE_OVERHEAD, 1},
+        {"MOVE_OVERHEAD=12abc", &MOVE_OVERHEAD, 0},
         {"DEFAULT_MOVE_TIME=3600", &DEFAULT_MOVE_TIME, 3600},
         {"DEFAULT_MOVE_TIME=3601", &DEFAULT_MOVE_TIME, 5},
         {"default_move_time = 0", &DEFAULT_MOVE_TIME, 0},

@@ -107,6 +107,8 @@ TEST(Uci, SetOptionChangesTheAdvertisedDefaults) {
         {"SETOPTION NAME MOVEOVERHEAD VALUE 0", "default 128 ", "default 0 "},
         {"setoption name MoveOverhead value 1001", "default 128 ", "default 1 "},
         {"setoption name MoveOverhead value -1", "default 128 ", "default 1 "},
+        {"setoption name MoveOverhead value 99999999999", "default 128 ", "default 1 "},
+        {"setoption name MoveOverhead value soon", "default 128 ", "default 0 "},
         {"setoption name Move Overhead value 50", "default 128 ", "default 1 "},
         {"setoption Hash value 64", "default 128 ", "default 1 "},
         {"setoption name Hash 64", "default 128 ", "default 1 "},
