@@ -22,6 +22,14 @@ bool StdoutIsTerminal = false;
 // prompt can lose what the main loop or the search poll has already read.
 std::string InputBuffer;
 bool EndOfInput = false;
+// A line was taken up to a CR whose LF had not arrived yet: that LF, when it comes, ends no line of its own.
+bool LfPending = false;
+
+void DropPendingLf() {
+    if (!LfPending || InputBuffer.empty()) return;
+    if (InputBuffer[0] == '\n') InputBuffer.erase(0, 1);
+    LfPending = false;
+}
 
 // Index of the first CR or LF within the first LINE_PIECE bytes, or npos.
 size_t LineEndIndex() {
@@ -50,9 +58,10 @@ void FillInput(int timeoutMs) {
     }
     char chunk[65536];
     ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-    if (got > 0)
+    if (got > 0) {
         InputBuffer.append(chunk, static_cast<size_t>(got));
-    else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        DropPendingLf();
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN))
         EndOfInput = true;
 }
 
@@ -125,7 +134,9 @@ std::string ReadInputLine(int count) {
     std::string line = InputBuffer.substr(0, n);
     InputBuffer.erase(0, n);
     // The LF of a CR LF pair is no empty line of its own: a prompt would take it for an empty answer.
-    if (!line.empty() && line.back() == '\r' && !InputBuffer.empty() && InputBuffer[0] == '\n') InputBuffer.erase(0, 1);
+    // It may come in a later read than its CR.
+    LfPending = !line.empty() && line.back() == '\r';
+    DropPendingLf();
     size_t first = 0, last = line.size();
     while (first < last && static_cast<unsigned char>(line[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(line[last - 1]) <= 32) --last;

@@ -387,6 +387,26 @@ TEST(Uci, InputFromAFileRunsToItsEnd) {
     std::filesystem::remove_all(dir);
 }
 
+// A CR LF line end whose LF comes in a later read is still one line end: a prompt must not take that
+// LF for an empty answer (which would abort the dialogue).
+TEST(Uci, CrLfSplitAcrossReadsEndsOneLine) {
+    const std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/real.epd") << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20\n";
+    TEngineProcess engine(dir);
+    for (const char* piece : {"perftsuite\r", "\nreal\r", "\n1\r", "\nisready\r"}) {
+        engine.SendRaw(piece);
+        usleep(150 * 1000);
+    }
+    engine.SendRaw("\n");
+    std::vector<std::string> seen;
+    EXPECT_FALSE(engine.WaitFor("readyok", 10000, &seen).empty());
+    bool counted = false;
+    for (const std::string& line : seen) counted = counted || line.find("1 positions analyzed, 1 counted exactly.") != std::string::npos;
+    EXPECT_TRUE(counted);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Uci, SettingsFileInTheWorkingDirectory) {
     struct Case {
         const char* ini;
