@@ -1,5 +1,7 @@
 // Generators: their fixed orders, evasions, castling conditions, quiet checks and the stored-move test.
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <set>
 
 #include "BoardTestUtil.h"
@@ -24,7 +26,115 @@ std::vector<TMove> PseudoLegal() {
     return Moves(list, n);
 }
 
+enum class TGenerator { Captures, Quiets, Evasions, QuietChecks };
+
+// A move's place in its generator's fixed order, compared as a tuple: the group (piece kind, pawn
+// move kind, castling), then the origin and destination as that group orders them, then the
+// promotion (queen, knight, rook, bishop).
+std::array<int, 4> OrderKey(TGenerator gen, TMove m, const TCheckInfo& ci) {
+    const int from = MoveFrom(m), to = MoveTo(m), type = TypeAt(from);
+    const int right = FileOf(to) > FileOf(from) ? 1 : 0;
+    const int step = to > from ? to - from : from - to;
+    const int promo = MovePromotion(m) == QUEEN ? 0 : MovePromotion(m) == KNIGHT ? 1
+                    : MovePromotion(m) == ROOK  ? 2 : 3;
+    const bool castling = type == KING && step == 2;
+    const bool capture = (m & MOVE_CAPTURE) != 0;
+    switch (gen) {
+        case TGenerator::Captures:
+            if (type != PAWN) return {type - KNIGHT, from, to, 0};
+            if (!MovePromotion(m)) return {5 + right, to, 0, 0};
+            if (capture) return {7 + right, to, promo, 0};
+            return {9, to, 0, 0};
+        case TGenerator::Quiets:
+            if (castling) return {5, to > from ? 0 : 1, 0, 0};
+            if (type != PAWN) return {type - KNIGHT, from, to, 0};
+            if (MovePromotion(m)) return {8, to, promo, 0};
+            return {step == 8 ? 6 : 7, to, 0, 0};
+        case TGenerator::Evasions:
+            if (type == KING) return {0, to, 0, 0};
+            if (type != PAWN) return {1 + type - KNIGHT, from, to, 0};
+            if (MovePromotion(m)) return {capture ? 10 + right : 12, to, promo, 0};
+            if (!capture) return {step == 8 ? 5 : 6, to, 0, 0};
+            if (Position.Board[to] == 0) return {9, from, 0, 0};
+            return {7 + right, to, 0, 0};
+        case TGenerator::QuietChecks:
+            if (castling) return {5, to > from ? 0 : 1, 0, 0};
+            if (type != PAWN && (ci.DcCandidates & (1ULL << from))) return {0, from, to, 0};
+            if (type != PAWN) return {1 + type - KNIGHT, from, to, 0};
+            return {step == 8 ? 6 : 7, to, 0, 0};
+    }
+    return {};
+}
+
+// The list follows its generator's order move by move (strictly, so no move comes twice).
+void ExpectGeneratorOrder(TGenerator gen, const std::vector<TMove>& moves, const TCheckInfo& ci) {
+    for (size_t i = 1; i < moves.size(); ++i)
+        EXPECT_LT(OrderKey(gen, moves[i - 1], ci), OrderKey(gen, moves[i], ci))
+            << GetFen() << ": " << MoveText(moves[i - 1]) << " before " << MoveText(moves[i]);
+}
+
+// Every generator that applies to the position, checked for its order.
+void ExpectGeneratorOrders() {
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    TMoveList list;
+    if (Position.Checkers) {
+        ExpectGeneratorOrder(TGenerator::Evasions, Moves(list, GenerateEvasions(0, list)), ci);
+        return;
+    }
+    ExpectGeneratorOrder(TGenerator::Captures,
+                         Moves(list, GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list)), ci);
+    ExpectGeneratorOrder(TGenerator::Quiets, Moves(list, GenerateQuiets(0, ~Position.Occupied, list)), ci);
+    ExpectGeneratorOrder(TGenerator::QuietChecks, Moves(list, GenerateQuietChecks(0, ~Position.Occupied, ci, list)),
+                         ci);
+}
+
+// The same position with the colours exchanged and the board turned over.
+std::string MirroredFen(const std::string& fen) {
+    std::string rest = fen;
+    std::string board = NextToken(rest, ' '), side = NextToken(rest, ' '), castling = NextToken(rest, ' ');
+    std::string ep = NextToken(rest, ' ');
+    std::string ranks[8], mirrored;
+    for (int r = 0; r < 8; ++r) ranks[r] = NextToken(board, '/');
+    for (int r = 7; r >= 0; --r) mirrored += ranks[r] + (r ? "/" : "");
+    auto swapCase = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
+                                                                                               : std::toupper(ch));
+        return t;
+    };
+    if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
+    return swapCase(mirrored) + (side == "w" ? " b " : " w ") + (castling == "-" ? "-" : swapCase(castling)) + " " +
+           ep + " 0 1";
+}
+
 }  // namespace
+
+// Boards that give each generator most of its groups at once, each also with the colours exchanged.
+TEST(MoveGen, OrdersOnRichBoards) {
+    const char* fens[] = {
+        // quiet checks: pawn single and double pushes, pushes of pawns that uncover a rook or bishop,
+        // knight, bishop and rook checks
+        "8/8/8/2k2P1R/8/R2P2N1/1P3P2/2B1K1B1 w - - 0 1",
+        // quiet checks: a knight and a king that uncover a rook and a bishop, a castling that checks
+        "5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+        "k7/8/2K5/8/N3B3/8/8/R7 w - - 0 1",
+        // evasions from a pawn that has just stepped twice: king moves, captures, en passant
+        "4k3/8/8/2PpP3/2P1KN2/8/8/8 w - d6 0 1",
+        // evasions on the last rank: captures with promotion both ways, quiet promotions, piece blocks
+        "1r5K/P1P1P3/5N2/8/8/8/8/4k3 w - - 0 1",
+        // evasions by pawn pushes: single before double
+        "8/8/8/8/r6K/5P2/1P1P4/4k3 w - - 0 1",
+        // captures: en passant, promotions both ways, a quiet queen promotion
+        "r1r1k3/1P6/8/3pP3/2P5/8/8/4K3 w - d6 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    for (const char* fen : fens)
+        for (const std::string& f : {std::string(fen), MirroredFen(fen)}) {
+            ASSERT_TRUE(SetFen(f, false)) << f;
+            ExpectGeneratorOrders();
+        }
+    SetFen(StartFen, false);
+}
 
 TEST(MoveGen, FixedOrders) {
     struct {
@@ -129,10 +239,10 @@ TEST(MoveGen, GeneratorsAgreeOverRandomGames) {
                 if (quiet && check) expectedChecks.push_back(m);
             }
             EXPECT_EQ(legal, expectedLegal) << GetFen();
+            ExpectGeneratorOrders();
             if (!Position.Checkers) {
                 TMoveList list;
                 std::vector<TMove> checks = Moves(list, GenerateQuietChecks(0, ~Position.Occupied, ci, list));
-                EXPECT_EQ(std::set<TMove>(checks.begin(), checks.end()).size(), checks.size()) << GetFen();
                 std::sort(checks.begin(), checks.end());
                 std::sort(expectedChecks.begin(), expectedChecks.end());
                 EXPECT_EQ(checks, expectedChecks) << GetFen();
@@ -214,6 +324,8 @@ TEST(MoveGen, GivesCheckAndIsLegalCases) {
         {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", true},
         {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", false},
         {"8/4P3/3k4/8/8/8/8/4K3 w - - 0 1", "e7e8n", true},
+        {"8/3P4/8/8/8/8/K7/3k4 w - - 0 1", "d7d8r", true},       // the pawn no longer shuts the file
+        {"8/3P4/8/8/8/8/K7/3k4 w - - 0 1", "d7d8b", false},
         {"3k4/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", false},
     };
     for (auto& c : checks) {
