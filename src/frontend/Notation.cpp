@@ -6,6 +6,7 @@
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
 #include "frontend/GameRecord.h"
+#include "frontend/Text.h"
 #include "search/UnitHistory.h"
 
 namespace {
@@ -17,12 +18,6 @@ struct _sat {
     std::string xto;
     std::string xmove;
 };
-
-std::string LowerAscii(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return text;
-}
 
 bool IsCastlingText(char piece, const std::string& from, const std::string& to, const char* side) {
     if (piece == 'K') return from == "e1" && to == (side[0] == 'k' ? "g1" : "c1");
