@@ -82,6 +82,11 @@ void WriteRaw(const char* bytes, size_t count) {
         ssize_t done = write(STDOUT_FILENO, bytes, count);
         if (done < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // a non-blocking output that is full: wait until the reader has taken some, never drop a line
+                pollfd pfd{STDOUT_FILENO, POLLOUT, 0};
+                if (poll(&pfd, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return;  // the reader has gone; nothing useful can be done with the text
         }
         bytes += done;

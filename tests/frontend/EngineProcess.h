@@ -13,11 +13,13 @@
 
 class TEngineProcess {
 public:
-    // workDir: the child's working directory ("" keeps ours); inputFile: stdin from that file instead of a pipe.
-    explicit TEngineProcess(const std::string& workDir = "", const std::string& inputFile = "") {
+    // workDir: the child's working directory ("" keeps ours); inputFile: stdin from that file instead of a pipe;
+    // nonBlockingOutput: the engine's stdout is a non-blocking pipe, as some interfaces hand it over.
+    explicit TEngineProcess(const std::string& workDir = "", const std::string& inputFile = "", bool nonBlockingOutput = false) {
         int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
         if (inputFile.empty() && pipe(toChild) != 0) return;
         if (pipe(fromChild) != 0) return;
+        if (nonBlockingOutput) fcntl(fromChild[1], F_SETFL, fcntl(fromChild[1], F_GETFL) | O_NONBLOCK);
         pid_ = fork();
         if (pid_ == 0) {
             if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);

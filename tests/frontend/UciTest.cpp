@@ -407,6 +407,20 @@ TEST(Uci, CrLfSplitAcrossReadsEndsOneLine) {
     std::filesystem::remove_all(dir);
 }
 
+// An interface may hand over a non-blocking output pipe: while it is full the engine must wait, not drop lines.
+TEST(Uci, FullNonBlockingOutputLosesNoLine) {
+    TEngineProcess engine("", "", true);
+    std::string commands;
+    for (int i = 0; i < 300; ++i) commands += "list\n";
+    engine.SendRaw(commands + "isready\n");
+    usleep(1000 * 1000);  // nobody reads for a while: the pipe fills up
+    std::vector<std::string> seen;
+    EXPECT_FALSE(engine.WaitFor("readyok", 10000, &seen).empty());
+    int listings = 0;
+    for (const std::string& line : seen) listings += line == "Legal moves:";
+    EXPECT_EQ(listings, 300);
+}
+
 TEST(Uci, SettingsFileInTheWorkingDirectory) {
     struct Case {
         const char* ini;
