@@ -107,31 +107,55 @@ std::string MirroredFen(const std::string& fen) {
            ep + " 0 1";
 }
 
+// Boards that give each generator most of its groups at once; the tests also take each with the
+// colours exchanged.
+const char* const RichBoards[] = {
+    // quiet checks: pawn single and double pushes, pushes of pawns that uncover a rook or bishop,
+    // knight, bishop and rook checks
+    "8/8/8/2k2P1R/8/R2P2N1/1P3P2/2B1K1B1 w - - 0 1",
+    // quiet checks: a knight and a king that uncover a rook and a bishop, a castling that checks
+    "5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+    "k7/8/2K5/8/N3B3/8/8/R7 w - - 0 1",
+    // evasions from a pawn that has just stepped twice: king moves, captures, en passant
+    "4k3/8/8/2PpP3/2P1KN2/8/8/8 w - d6 0 1",
+    // evasions on the last rank: captures with promotion both ways, quiet promotions, piece blocks
+    "1r5K/P1P1P3/5N2/8/8/8/8/4k3 w - - 0 1",
+    // evasions by pawn pushes: single before double
+    "8/8/8/8/r6K/5P2/1P1P4/4k3 w - - 0 1",
+    // captures: en passant, promotions both ways, a quiet queen promotion
+    "r1r1k3/1P6/8/3pP3/2P5/8/8/4K3 w - d6 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+};
+
 }  // namespace
 
-// Boards that give each generator most of its groups at once, each also with the colours exchanged.
 TEST(MoveGen, OrdersOnRichBoards) {
-    const char* fens[] = {
-        // quiet checks: pawn single and double pushes, pushes of pawns that uncover a rook or bishop,
-        // knight, bishop and rook checks
-        "8/8/8/2k2P1R/8/R2P2N1/1P3P2/2B1K1B1 w - - 0 1",
-        // quiet checks: a knight and a king that uncover a rook and a bishop, a castling that checks
-        "5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1",
-        "k7/8/2K5/8/N3B3/8/8/R7 w - - 0 1",
-        // evasions from a pawn that has just stepped twice: king moves, captures, en passant
-        "4k3/8/8/2PpP3/2P1KN2/8/8/8 w - d6 0 1",
-        // evasions on the last rank: captures with promotion both ways, quiet promotions, piece blocks
-        "1r5K/P1P1P3/5N2/8/8/8/8/4k3 w - - 0 1",
-        // evasions by pawn pushes: single before double
-        "8/8/8/8/r6K/5P2/1P1P4/4k3 w - - 0 1",
-        // captures: en passant, promotions both ways, a quiet queen promotion
-        "r1r1k3/1P6/8/3pP3/2P5/8/8/4K3 w - d6 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    };
-    for (const char* fen : fens)
+    for (const char* fen : RichBoards)
         for (const std::string& f : {std::string(fen), MirroredFen(fen)}) {
             ASSERT_TRUE(SetFen(f, false)) << f;
             ExpectGeneratorOrders();
+        }
+    SetFen(StartFen, false);
+}
+
+// Every 16-bit pattern: the stored-move test accepts exactly the generated moves, where castling,
+// en passant and promotions must also be legal.
+TEST(MoveGen, StoredMoveTestAcceptsExactlyTheGeneratedMoves) {
+    for (const char* fen : RichBoards)
+        for (const std::string& f : {std::string(fen), MirroredFen(fen)}) {
+            ASSERT_TRUE(SetFen(f, false)) << f;
+            const std::vector<TMove> pseudo = PseudoLegal(), legal = LegalMoves();
+            const std::set<TMove> generated(pseudo.begin(), pseudo.end()), legalSet(legal.begin(), legal.end());
+            for (TMove m = 0; m <= 0xFFFF; ++m) {
+                const int from = MoveFrom(m), to = MoveTo(m);
+                const int step = to > from ? to - from : from - to;
+                const bool special = MovePromotion(m) || (TypeAt(from) == KING && step == 2) ||
+                                     (TypeAt(from) == PAWN && (m & MOVE_CAPTURE) && to == Position.EpSquare &&
+                                      PieceAt(to) == 0);
+                const bool expected = special ? legalSet.count(m) > 0 : generated.count(m) > 0;
+                ASSERT_EQ(IsPseudoLegal(m), expected) << f << " " << MoveText(m) << " capture bit "
+                                                      << ((m & MOVE_CAPTURE) != 0);
+            }
         }
     SetFen(StartFen, false);
 }
@@ -176,21 +200,19 @@ TEST(MoveGen, ChecksPinsAndCastling) {
         {"4k3/8/8/8/8/3n3R/8/r3K3 w - - 0 1", {"e1d2", "e1e2"}},
         // a rook check on the rank: no retreat along it, the adjacent undefended rook can be taken
         {"4k3/8/8/8/8/8/8/3rK3 w - - 0 1", {"e1d1", "e1e2", "e1f2"}},
-        // the king's path f1 is attacked: no king-side castling; b1 attacked does not stop queen side
-        {"1r2k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1c1", "a1a2"}},
-        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {}},
     };
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(SetFen(cases[i].Fen, false)) << cases[i].Fen;
+    for (auto& c : cases) {
+        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
         Texts got = MoveTexts(LegalMoves());
-        Texts want = cases[i].Legal;
+        Texts want = c.Legal;
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
-        EXPECT_EQ(got, want) << cases[i].Fen;
+        EXPECT_EQ(got, want) << c.Fen;
     }
     auto has = [](const Texts& v, const char* m) { return std::find(v.begin(), v.end(), m) != v.end(); };
+    // b1 attacked does not stop queen-side castling; g1 attacked drops king-side castling
     ASSERT_TRUE(SetFen("1r2k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false));
-    EXPECT_TRUE(has(LegalMoves().size() ? MoveTexts(LegalMoves()) : Texts{}, "e1c1"));
+    EXPECT_TRUE(has(MoveTexts(LegalMoves()), "e1c1"));
     EXPECT_FALSE(has(MoveTexts(LegalMoves()), "e1g1"));  // g1 attacked: dropped by the legality test
     EXPECT_TRUE(has(Quiets(), "e1c1"));
     ASSERT_TRUE(SetFen("4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false));
