@@ -27,6 +27,9 @@ TEST(See, ExchangeBalances) {
         {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 124, 10000},
         // en passant gains a pawn
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 124, 124},
+        // ... and the taken pawn no longer shuts the file: the rook behind it defends the square
+        {"3r4/8/8/3pP3/8/8/8/3RK2k w - d6 0 1", "e5d6", 124, 124},
+        {"3r4/8/8/3pP3/8/8/8/4K2k w - d6 0 1", "e5d6", 0, 0},
         // castling
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 0, 10000},
         // quiet move onto an attacked square
