@@ -25,7 +25,7 @@ bool ParseInteger(const std::string& text, T& value) {
     const char* first = text.data();
     const char* last = first + text.size();
     if (first != last && *first == '+') ++first;
-    if (first == last) return false;
+    if (first == last || (first != text.data() && *first == '-')) return false;  // "+-5" is no number
     auto [ptr, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && ptr == last;
 }

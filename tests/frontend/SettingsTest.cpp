@@ -65,6 +65,7 @@ TEST(Settings, EveryKeyWithItsRange) {
         {"TESTSUITE_ITERATIONS=10", &TESTSUITE_ITERATIONS, 10},
         {"TESTSUITE_ITERATIONS=11", &TESTSUITE_ITERATIONS, 3},
         {"testsuite_iterations=+7", &TESTSUITE_ITERATIONS, 7},
+        {"MOVE_OVERHEAD=+-5", &MOVE_OVERHEAD, 0},            // no number: 0, not -5 (which is out of range)
     };
     for (const Case& c : cases) {
         TSavedSettings saved;

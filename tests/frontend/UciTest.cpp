@@ -198,6 +198,9 @@ TEST(Uci, ConsoleMovePlaysTheEnginesMove) {
     engine.Send("u");
     engine.OutputUntilReady();
     EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
+    // the time given stays in force: a bare "m" thinks 0 seconds again, not the default 5
+    engine.Send("m");
+    EXPECT_FALSE(engine.WaitFor("bestmove", 2000).empty());
 }
 
 // A short game: every bestmove must be legal in the position the engine was given.
