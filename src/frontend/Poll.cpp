@@ -14,6 +14,10 @@ namespace {
 // The value that stands for "no time limit" (about 5.8 days).
 constexpr int32_t NO_TIME_LIMIT = 500000000;
 
+// Under a deadline the clock is read every 1024 nodes (about a millisecond). Every 16384 nodes is
+// 15-20 ms, more than a fast game's whole optimum: each move overran it and the clock ran out.
+constexpr int32_t TIMED_POLL_INTERVAL = 1023;
+
 // A search with no limit of its own (go infinite) would never end once nobody can send "stop".
 bool SearchIsUnlimited() {
     return SearchLimits.TimeLimit >= NO_TIME_LIMIT && SearchLimits.NodeLimit >= 2147483647ULL &&
@@ -29,6 +33,8 @@ void PrepareSearch() {
     if (SearchLimits.HashAge > 255) SearchLimits.HashAge = 0;
     StartClock();
     SearchLimits.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
+    if (SearchLimits.TimeLimit < NO_TIME_LIMIT && SearchLimits.PollInterval > TIMED_POLL_INTERVAL)
+        SearchLimits.PollInterval = TIMED_POLL_INTERVAL;
     SearchLimits.PollCountdown = SearchLimits.PollInterval;
 }
 

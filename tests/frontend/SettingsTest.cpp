@@ -104,6 +104,7 @@ TEST(Poll, PrepareSearchSetsCountersAndAgesTheTable) {
     SearchLimits.HashAge = 248;
     SearchLimits.NodeLimit = 2147483647ULL;
     SearchLimits.NodeCount = 99;
+    SearchLimits.TimeLimit = 500000000;  // no deadline
     PrepareSearch();
     EXPECT_EQ(SearchLimits.HashAge, 252);
     EXPECT_EQ(SearchLimits.NodeCount, 0u);
@@ -117,6 +118,15 @@ TEST(Poll, PrepareSearchSetsCountersAndAgesTheTable) {
     // a node limit sets the poll interval to its low 14 bits: 16384 polls at every node
     const uint64_t limits[][2] = {{16384, 0}, {16385, 1}, {1000, 1000}, {50000, 50000 % 16384}};
     for (const auto& l : limits) {
+        SearchLimits.NodeLimit = l[0];
+        PrepareSearch();
+        EXPECT_EQ(static_cast<uint64_t>(SearchLimits.PollInterval), l[1]) << l[0];
+        EXPECT_EQ(SearchLimits.PollCountdown, SearchLimits.PollInterval);
+    }
+    // under a deadline the clock is read at least every 1024 nodes; smaller node intervals stay
+    SearchLimits.TimeLimit = 30;
+    const uint64_t timed[][2] = {{2147483647ULL, 1023}, {1000, 1000}, {16384, 0}};
+    for (const auto& l : timed) {
         SearchLimits.NodeLimit = l[0];
         PrepareSearch();
         EXPECT_EQ(static_cast<uint64_t>(SearchLimits.PollInterval), l[1]) << l[0];
