@@ -207,6 +207,51 @@ TEST_F(Search, QuiescencePrincipalVariation) {
     EXPECT_EQ(MoveToUci(pv.Moves[2]), "e6d5");
 }
 
+TEST_F(Search, QuiescenceStandsPatAndTriesQuietChecksOnlyAtItsFirstPly) {
+    // FORK: Qe4+ wins the rook on a8, but only as a quiet check, which depth 0 alone tries. QUIET: no capture and
+    // no check at all. Without a capture the node returns its static score (or the check's gain) and stores it at
+    // depth 0 or -1, exact in a PV node that raised alpha, else as an upper bound.
+    const char* const FORK = "r3k3/8/8/8/8/3Q4/8/6K1 w - - 0 1";
+    const char* const QUIET = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    struct Case {
+        const char* fen;
+        int depth;
+        bool pvNode;
+        bool winsRook;
+        int storedDepth;
+        int bound;
+    };
+    for (const Case& c : {Case{FORK, 0, true, true, 0, BOUND_EXACT}, Case{FORK, -1, true, false, -1, BOUND_EXACT},
+                          Case{QUIET, 0, true, false, 0, BOUND_EXACT}, Case{QUIET, -1, false, false, -1, BOUND_UPPER},
+                          Case{QUIET, 0, false, false, 0, BOUND_UPPER}}) {
+        Setup(c.fen);
+        PrepareNode(2);
+        const int32_t standPat = Evaluate();
+        TPv pv;
+        pv.Length = 9;
+        // a null window above the static score, so that standing pat does not cut off at once
+        const int32_t alpha = c.pvNode ? -INFINITE_SCORE : standPat + 50;
+        const int32_t beta = c.pvNode ? INFINITE_SCORE : standPat + 51;
+        const int32_t v = QSearch(c.pvNode, alpha, beta, c.depth, 2, pv);
+        if (c.winsRook) {
+            EXPECT_GT(v, standPat + 500) << c.fen << " depth " << c.depth;
+            ASSERT_GE(pv.Length, 3);
+            EXPECT_EQ(MoveToUci(pv.Moves[1]), "d3e4");
+            EXPECT_EQ(MoveToUci(pv.Moves[3]), "e4a8");
+        } else {
+            EXPECT_EQ(v, standPat) << c.fen << " depth " << c.depth;
+            if (c.pvNode) {
+                EXPECT_EQ(pv.Length, 0);
+            }
+        }
+        const int64_t idx = ProbeHash(Position.Key);
+        ASSERT_GE(idx, 0) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(HashTable[idx].depth, c.storedDepth) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(HashTable[idx].typ & 3, c.bound) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(HashTable[idx].eval, standPat);
+    }
+}
+
 TEST_F(Search, SortRootMovesPutsTheMoveFirstAndKeepsTheRest) {
     Setup(StartFen);
     RootMoveCount = GenerateLegal(0, RootMoves);
@@ -383,6 +428,40 @@ TEST_F(Search, DepthOneRunsOneIteration) {
     EXPECT_EQ(lines[1].rfind("info depth 1 ", 0), 0u);
     EXPECT_NE(lines[1].find(" hashfull "), std::string::npos);
     EXPECT_TRUE(IsLegalRootMove(lines[2].substr(9)));
+}
+
+TEST_F(Search, MateScoresEndTheIterations) {
+    // Mate in one or two and being mated within three plies cannot be improved on: the iterations end at the
+    // first depth that finds them. Longer mates (score 0 here: whichever the pruning lets through) keep the
+    // search going to its depth limit.
+    struct Case {
+        const char* fen;
+        int32_t score;
+    };
+    for (const Case& c : {Case{MATE_IN_ONE, MATE_SCORE - 2}, Case{"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", MATE_SCORE - 4},
+                          Case{"k7/3p4/1K6/8/8/8/8/7R b - - 0 1", 3 - MATE_SCORE},
+                          Case{"k7/8/8/2K5/8/8/8/1R6 w - - 0 1", 0}, Case{"1k6/8/1K6/8/8/8/8/7R b - - 0 1", 0}}) {
+        const bool ends = c.score != 0;
+        auto isMate = [](int32_t v) { return v > MATE_BOUND || v < -MATE_BOUND; };
+        int found = 0;
+        for (int d = 1; d <= 12 && !found; d++) {
+            Setup(c.fen);
+            SearchLimits.DepthLimit = d;
+            Capture([] { RunSearch(); });
+            if (ends ? BestScore == c.score : isMate(BestScore)) found = d;
+        }
+        ASSERT_NE(found, 0) << c.fen;
+        Setup(c.fen);
+        SearchLimits.DepthLimit = found + 4;
+        Capture([] { RunSearch(); });
+        if (ends) {
+            EXPECT_EQ(BestScore, c.score) << c.fen;
+        } else {
+            const bool longMate = isMate(BestScore) && BestScore <= MATE_SCORE - 6 && BestScore >= 5 - MATE_SCORE;
+            EXPECT_TRUE(longMate) << c.fen << " " << BestScore;
+        }
+        EXPECT_EQ(IterationDepth, ends ? found : found + 4) << c.fen;
+    }
 }
 
 TEST_F(Search, StoppedBeforeAnyRootMoveGivesOnlyBestmove) {
