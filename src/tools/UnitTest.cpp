@@ -84,6 +84,26 @@ bool FileExists(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
+// The file in the name's directory whose name equals the name's last part when case is ignored, so that a
+// name typed in any case opens the file; "" when there is none. Of several, the first in byte order.
+std::string FindIgnoringCase(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path path(name);
+    const std::string wanted = LowerAscii(path.filename().string());
+    auto inDirectory = [&path](const std::string& entry) {
+        return path.has_parent_path() ? (path.parent_path() / entry).string() : entry;
+    };
+    std::string found;
+    std::error_code ec;
+    fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec);
+    for (; !ec && !wanted.empty() && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (LowerAscii(entry) == wanted && (found.empty() || entry < found) && FileExists(inDirectory(entry)))
+            found = entry;
+    }
+    return found.empty() ? found : inDirectory(found);
+}
+
 }  // namespace
 
 std::string PromptFileName(const std::string& message, const std::string& extension) {
@@ -96,9 +116,11 @@ std::string PromptFileName(const std::string& message, const std::string& extens
             typed += "." + extension;
             upper += "." + extension;
         }
-        // Names on this system respect case: the name as typed first, then its upper-case form.
+        // Names on this system respect case: the name as typed first, then its upper-case form, then any
+        // file of that name in other letter cases.
         if (FileExists(typed)) return typed;
         if (FileExists(upper)) return upper;
+        if (std::string other = FindIgnoringCase(typed); !other.empty()) return other;
         ConsoleWrite("\r\n");
         WriteLine("Error: file \"" + upper + "\" not found.");
     }

@@ -116,6 +116,21 @@ TEST_F(SuiteDialogue, PerftSuiteEndsAtQuitAnswerAndFindsUpperCaseFileName) {
     EXPECT_TRUE(EndsWithReady(run.Output)) << run.Output;
 }
 
+// A file name typed in any letter case opens the file, also one whose own name is in lower or mixed case.
+TEST_F(SuiteDialogue, FileNamesInAnyCaseOpenTheFile) {
+    WriteFile("mixed.epd", {START + " ;D1 20"});
+    fs::create_directories(Dir / "sub");
+    WriteFile("sub/Deep.Epd", {START + " ;D1 20"});
+    const char* typed[] = {"MIXED", "Mixed.EPD", "mixed.epd", "sub/deep", "sub/DEEP.epd"};
+    std::string dialogue;
+    for (const char* name : typed) dialogue += std::string("pe\n") + name + "\n1\n";
+    TRun run = Run(dialogue + "pe\nsub/mixed\n\nisready\nquit\n");
+    EXPECT_EQ(Count(run.Output, "1 positions analyzed, 1 counted exactly."), 5u) << run.Output;
+    EXPECT_EQ(Count(run.Output, "not found."), 1u) << run.Output;
+    EXPECT_NE(run.Output.find("Error: file \"SUB/MIXED.epd\" not found."), std::string::npos) << run.Output;
+    EXPECT_TRUE(EndsWithReady(run.Output)) << run.Output;
+}
+
 TEST_F(SuiteDialogue, AbortPathsLoseNoLines) {
     WriteFile("real.epd", {START + " ;D1 20"});
     struct TCase {
