@@ -43,6 +43,9 @@ void PollInput() {
     if (SearchLimits.TimeLimit < 0 || elapsed >= static_cast<uint64_t>(SearchLimits.TimeLimit) ||
         SearchLimits.NodeCount >= SearchLimits.NodeLimit)
         StopSearch = true;
+    // A stopped search only unwinds: what arrives now (an interface often sends its next position and go
+    // right behind "stop") is for the main loop, and reading it here would lose it.
+    if (StopSearch) return;
 
     const int n = InputAvailable();
     if (n == 0) {

@@ -298,6 +298,16 @@ TEST(Uci, StopEndsAnInfiniteSearch) {
     SetFen(START_FEN, false);
     // the engine takes commands again afterwards
     EXPECT_TRUE(engine.OutputUntilReady().empty());
+    // commands sent right behind "stop" wait for the main loop; the unwinding search must not swallow them
+    // (whether it would poll once more depends on where the stop finds it, hence the rounds)
+    for (int i = 0; i < 20; ++i) {
+        engine.Send("go infinite");
+        usleep(50 * 1000);
+        engine.SendRaw("stop\nposition startpos moves e2e4\n");
+        EXPECT_FALSE(engine.WaitFor("bestmove", 2000).empty());
+        EXPECT_EQ(FenOf(engine), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0") << i;
+        engine.Send("position startpos");
+    }
 }
 
 // Numbers beyond 32 bits are long limits, not zero: these searches think until told to stop.
