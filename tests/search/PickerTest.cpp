@@ -167,6 +167,10 @@ TEST_F(Pickers, QuietsComeByHistoryScore) {
     EXPECT_EQ(got[0], Move("h1h2"));
     EXPECT_EQ(got[1], Move("e1d2"));
     EXPECT_EQ(got.back(), Move("h1h3"));
+    // equal scores keep the generated order: the first of the best is taken, so nothing is swapped
+    ClearHistory();
+    std::vector<TMove> quiets = Generated(true);
+    EXPECT_EQ(RunNextMove(MainPick{}), quiets);
 }
 
 TEST_F(Pickers, BelowThePoorScoreLimitTheRestComesUnsorted) {
@@ -212,6 +216,22 @@ TEST_F(Pickers, EvasionsCapturesFirstByVictimAndAttacker) {
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], Move("e1e2"));
     EXPECT_EQ(got[1], Move("d1e2"));
+    EXPECT_EQ(Sorted(got), Sorted(Generated(false)));
+}
+
+TEST_F(Pickers, QuietEvasionsByHistoryLosingOnesLast) {
+    // the rook on e8 checks: the king steps come by history, blocking with the queen on e2 loses it
+    Load("4r1k1/8/8/8/8/8/8/3QK3 w - - 0 1");
+    const int king = Position.Board[4];
+    History[king][13] = 500;   // Kf2
+    History[king][11] = 100;   // Kd2
+    History[king][5] = -5000;  // Kf1: poor, yet before the losing block whose exchange costs less
+    const std::vector<TMove> got = RunNextMove(MainPick{});
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[0], Move("e1f2"));
+    EXPECT_EQ(got[1], Move("e1d2"));
+    EXPECT_EQ(got[2], Move("e1f1"));
+    EXPECT_GT(IndexOf(got, Move("d1e2")), 2);
     EXPECT_EQ(Sorted(got), Sorted(Generated(false)));
 }
 

@@ -45,6 +45,11 @@ TEST(AllotTime, OptimumAndMaximum) {
         {5000, 100, 0, 40, 1, 337, 2359},
         // the overhead eats all the time: timeLeft is 1 and the optimum rounds to 0
         {1000, 0, 0, 2, 30, 0, 0},
+        // a large increment on a small clock: the optimum is capped at 20 % of the clock itself, the
+        // maximum at 80 % of it less the overhead
+        {100, 1000, 0, 2, 1, 20, 79},
+        // one move to go: capped at 80 % of the clock, the maximum 1 ms below that
+        {5000, 0, 1, 2, 1, 4000, 3999},
     };
     ClockGuard guard;
     for (const AllotCase& c : cases) {
@@ -68,6 +73,8 @@ TEST(AllotTime, ClockFormOfGoSetsThreeDeadlines) {
         // the maximum exceeds the optimum, so all three deadlines are the optimum
         {60000, 0, 0, 0, 2, 1, 1016, 1016, 60000},
         {100, 0, 0, 0, 60, 1, 2, 2, 100},
+        // the maximum below the optimum: the deadlines differ and the search may switch between them
+        {5000, 0, 1, 0, 2, 1, 4000, 3999, 5000},
         // a fixed move time bypasses the allotment
         {60000, 0, 0, 1000, 2, 1, 1000, 1000, 1000},
         // an optimum below the overhead means: stop at the first poll
