@@ -170,3 +170,49 @@ TEST_F(Selective, LosingCaptureIsSkippedAfterTheFirstMove) {
     // not improving at depth 1: two quiet moves searched, the losing capture (-2414 < -206) skipped
     EXPECT_EQ(SearchLimits.NodeCount, 3u);
 }
+
+// The exact thresholds of the two shallow cut-offs. Reverse futility returns the static score without
+// searching anything (one node) when it beats beta by 118 x depth (92 x depth when improving), below depth 7
+// and outside PV nodes. Razoring at depth 1 hands a node whose score is 380 or more below alpha to the
+// quiescence search, which stores its result at depth 0 instead of the node's own depth; from depth 2 on
+// it does not razor.
+TEST_F(Selective, ReverseFutilityAndRazoringThresholds) {
+    SKIP_WITHOUT_SELECTIVE();
+    enum Expect { NONE, REVERSE_FUTILITY, RAZOR };
+    struct Case {
+        int depth;
+        bool improving;
+        bool pvNode;
+        int32_t alphaOffset;  // alpha = static score + offset
+        Expect expect;
+    };
+    for (const Case& c : {Case{6, false, false, -709, REVERSE_FUTILITY}, Case{6, false, false, -708, NONE},
+                          Case{6, true, false, -553, REVERSE_FUTILITY}, Case{6, true, false, -552, NONE},
+                          Case{1, false, false, -119, REVERSE_FUTILITY}, Case{7, false, false, -3000, NONE},
+                          Case{6, false, true, -3000, NONE}, Case{1, false, false, 380, RAZOR},
+                          Case{1, false, false, 379, NONE}, Case{2, false, false, 1000, NONE},
+                          Case{1, false, true, 380, RAZOR}}) {
+        Setup("7k/8/8/8/8/8/8/1N2K3 w - - 0 1");
+        PrepareNode(2, c.improving ? NO_SCORE : 30000);
+        const int32_t staticEval = Evaluate();
+        const int32_t alpha = staticEval + c.alphaOffset;
+        const int32_t beta = c.pvNode ? alpha + 200 : alpha + 1;
+        TPv pv;
+        const int32_t v = AlphaBeta(c.pvNode, alpha, beta, c.depth, 2, pv, false, 0, false);
+        const std::string what = "depth " + std::to_string(c.depth) + " improving " + std::to_string(c.improving) +
+                                 " pv " + std::to_string(c.pvNode) + " offset " + std::to_string(c.alphaOffset);
+        EXPECT_EQ(SearchLimits.NodeCount == 1, c.expect == REVERSE_FUTILITY) << what;
+        if (c.expect == REVERSE_FUTILITY) {
+            EXPECT_EQ(v, staticEval) << what;
+        }
+        if (c.depth <= 2) {
+            const int64_t idx = ProbeHash(Position.Key);
+            if (c.expect == REVERSE_FUTILITY) {
+                EXPECT_LT(idx, 0) << what;
+            } else {
+                ASSERT_GE(idx, 0) << what;
+                EXPECT_EQ(HashTable[idx].depth, c.expect == RAZOR ? 0 : c.depth) << what;
+            }
+        }
+    }
+}
