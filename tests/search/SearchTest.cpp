@@ -252,6 +252,42 @@ TEST_F(Search, QuiescenceStandsPatAndTriesQuietChecksOnlyAtItsFirstPly) {
     }
 }
 
+TEST_F(Search, RootSearchResultsInsideAndOutsideTheWindow) {
+    // exd8=Q wins a rook; a king move is put in front of it. Inside the window it becomes the best move with its line;
+    // when no move reaches alpha there is no best move, and the globals hold the first move alone.
+    struct Case {
+        int32_t alpha, beta;
+        bool found;
+    };
+    for (const Case& c : {Case{-INFINITE_SCORE, INFINITE_SCORE, true}, Case{-200, 200, true}, Case{20000, 20001, false}}) {
+        Setup(PROMOTION);
+        RootMoveCount = GenerateLegal(0, RootMoves);
+        const TMove promotion = FindMove("e7d8q");
+        SortRootMoves(FindMove("e1f2"));
+        ASSERT_EQ(MoveToUci(EntryMove(RootMoves.Entries[0])), "e1f2");
+        IterationDepth = 3;
+        TPv pv;
+        pv.Length = 0;
+        TMove best = 12345;
+        int32_t v = 0;
+        Capture([&] { v = RootSearch(c.alpha, c.beta, 3, RootMoveCount, pv, best); });
+        if (c.found) {
+            EXPECT_EQ(best, promotion);
+            EXPECT_EQ(BestMove, promotion);
+            EXPECT_EQ(BestScore, v);
+            EXPECT_GT(v, c.beta < INFINITE_SCORE ? c.beta - 1 : 1000);
+            ASSERT_GE(pv.Length, c.beta < INFINITE_SCORE ? 1 : 3);
+            EXPECT_EQ(pv.Moves[1], promotion);
+        } else {
+            EXPECT_EQ(best, 0u);
+            EXPECT_LE(v, c.alpha);
+            EXPECT_EQ(BestMove, EntryMove(RootMoves.Entries[0]));
+            ASSERT_EQ(pv.Length, 1);
+            EXPECT_EQ(pv.Moves[1], BestMove);
+        }
+    }
+}
+
 TEST_F(Search, SortRootMovesPutsTheMoveFirstAndKeepsTheRest) {
     Setup(StartFen);
     RootMoveCount = GenerateLegal(0, RootMoves);
