@@ -13,11 +13,6 @@ TPosition Position;
 
 namespace {
 
-constexpr uint64_t RANK_2_BB = RANK_1_BB << 8;
-constexpr uint64_t RANK_3_BB = RANK_1_BB << 16;
-constexpr uint64_t RANK_6_BB = RANK_1_BB << 40;
-constexpr uint64_t RANK_7_BB = RANK_1_BB << 48;
-
 // No accepted position may have more pseudo-legal moves for either side than this, so that every
 // node's captures and quiets fit one move list with room to spare.
 constexpr int MAX_POSITION_MOVES = 240;
@@ -52,19 +47,7 @@ inline void Emit(TMoveList& list, int& n, TMove m) { list.Entries[n++] = m; }
 
 inline bool LegalTest(TMove move, uint64_t pinned, int us, int king);
 
-// Pawn shifts as seen by the side Us: up, up-left (towards file a), up-right (towards file h).
-template <int Us>
-inline uint64_t ShiftUp(uint64_t b) {
-    return Us == WHITE ? b << 8 : b >> 8;
-}
-template <int Us>
-inline uint64_t ShiftUpLeft(uint64_t b) {
-    return Us == WHITE ? (b & ~FILE_A_BB) << 7 : (b & ~FILE_A_BB) >> 9;
-}
-template <int Us>
-inline uint64_t ShiftUpRight(uint64_t b) {
-    return Us == WHITE ? (b & ~FILE_H_BB) << 9 : (b & ~FILE_H_BB) >> 7;
-}
+// Square deltas of the pawn shifts (ShiftUp, ShiftUpLeft, ShiftUpRight) as seen by the side us.
 constexpr int UpDelta(int us) { return us == WHITE ? 8 : -8; }
 constexpr int UpLeftDelta(int us) { return us == WHITE ? 7 : -9; }
 constexpr int UpRightDelta(int us) { return us == WHITE ? 9 : -7; }
@@ -172,14 +155,14 @@ int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const uint64_t normal = pawns & ~rank7, promoting = pawns & rank7;
     const uint64_t captureTargets = target | SquareBB(p.EpSquare);
     const int ep = p.EpSquare;
-    for (uint64_t t = ShiftUpLeft<Us>(normal) & captureTargets; t; t &= t - 1) {
+    for (uint64_t t = ShiftUpLeft(Us, normal) & captureTargets; t; t &= t - 1) {
         const int to = Lsb(t);
         const TMove m = MakeMoveCode(to - UpLeftDelta(Us), to) | MOVE_CAPTURE;
         if (Legal && to == ep ? LegalTest(m, pinned, Us, p.KingSq[Us])
                               : PawnMoveKept<Legal>(to - UpLeftDelta(Us), to, pinned, p.KingSq[Us]))
             Emit(list, n, m);
     }
-    for (uint64_t t = ShiftUpRight<Us>(normal) & captureTargets; t; t &= t - 1) {
+    for (uint64_t t = ShiftUpRight(Us, normal) & captureTargets; t; t &= t - 1) {
         const int to = Lsb(t);
         const TMove m = MakeMoveCode(to - UpRightDelta(Us), to) | MOVE_CAPTURE;
         if (Legal && to == ep ? LegalTest(m, pinned, Us, p.KingSq[Us])
@@ -187,15 +170,15 @@ int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
             Emit(list, n, m);
     }
     if (promoting) {
-        for (uint64_t t = ShiftUpLeft<Us>(promoting) & target; t; t &= t - 1) {
+        for (uint64_t t = ShiftUpLeft(Us, promoting) & target; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
-        for (uint64_t t = ShiftUpRight<Us>(promoting) & target; t; t &= t - 1) {
+        for (uint64_t t = ShiftUpRight(Us, promoting) & target; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
-        for (uint64_t t = ShiftUp<Us>(promoting) & ~p.Occupied; t; t &= t - 1) {
+        for (uint64_t t = ShiftUp(Us, promoting) & ~p.Occupied; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to, QUEEN)))
         }
@@ -207,7 +190,7 @@ template <int Us, bool Legal>
 int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const TPosition& p = Position;
     n = GeneratePieceMoves<Legal>(Us, target, list, n, true, pinned);
-    if (p.Castling & (Us == WHITE ? 3 : 12)) {
+    if (p.Castling & CastlingMaskOf(Us)) {
         for (int side = 0; side < 2; ++side) {
             if (!CastlingAllowed(Us, side)) continue;
             const TMove m = CastlingMove(Us, side);
@@ -219,16 +202,16 @@ int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const uint64_t rank7 = Us == WHITE ? RANK_7_BB : RANK_2_BB;
     const uint64_t rank3 = Us == WHITE ? RANK_3_BB : RANK_6_BB;
     const uint64_t empty = ~p.Occupied;
-    const uint64_t single = ShiftUp<Us>(pawns & ~rank7);
+    const uint64_t single = ShiftUp(Us, pawns & ~rank7);
     for (uint64_t t = single & target; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
-    for (uint64_t t = ShiftUp<Us>(single & empty & rank3) & target; t; t &= t - 1) {
+    for (uint64_t t = ShiftUp(Us, single & empty & rank3) & target; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - 2 * UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
-    for (uint64_t t = ShiftUp<Us>(pawns & rank7) & target; t; t &= t - 1) {
+    for (uint64_t t = ShiftUp(Us, pawns & rank7) & target; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - UpDelta(Us), {
             Emit(list, n, MakeMoveCode(from, to, KNIGHT));
@@ -265,21 +248,21 @@ int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
     const uint64_t rank3 = Us == WHITE ? RANK_3_BB : RANK_6_BB;
     const uint64_t empty = ~p.Occupied;
     const uint64_t normal = pawns & ~rank7, promoting = pawns & rank7;
-    const uint64_t single = ShiftUp<Us>(normal) & empty;
+    const uint64_t single = ShiftUp(Us, normal) & empty;
     for (uint64_t t = single & target; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
-    for (uint64_t t = ShiftUp<Us>(single & rank3) & empty & target; t; t &= t - 1) {
+    for (uint64_t t = ShiftUp(Us, single & rank3) & empty & target; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - 2 * UpDelta(Us), Emit(list, n, MakeMoveCode(from, to)))
     }
     const uint64_t checkerBB = Bit(checker);
-    for (uint64_t t = ShiftUpLeft<Us>(normal) & checkerBB; t; t &= t - 1) {
+    for (uint64_t t = ShiftUpLeft(Us, normal) & checkerBB; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), Emit(list, n, MakeMoveCode(from, to) | MOVE_CAPTURE))
     }
-    for (uint64_t t = ShiftUpRight<Us>(normal) & checkerBB; t; t &= t - 1) {
+    for (uint64_t t = ShiftUpRight(Us, normal) & checkerBB; t; t &= t - 1) {
         const int to = Lsb(t);
         TORVEX_PAWN_MOVE(to - UpRightDelta(Us), Emit(list, n, MakeMoveCode(from, to) | MOVE_CAPTURE))
     }
@@ -290,15 +273,15 @@ int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
         }
     }
     if (promoting) {
-        for (uint64_t t = ShiftUpLeft<Us>(promoting) & checkerBB; t; t &= t - 1) {
+        for (uint64_t t = ShiftUpLeft(Us, promoting) & checkerBB; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
-        for (uint64_t t = ShiftUpRight<Us>(promoting) & checkerBB; t; t &= t - 1) {
+        for (uint64_t t = ShiftUpRight(Us, promoting) & checkerBB; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
         }
-        for (uint64_t t = ShiftUp<Us>(promoting) & empty & target; t; t &= t - 1) {
+        for (uint64_t t = ShiftUp(Us, promoting) & empty & target; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpDelta(Us), EmitPromotions(list, n, from, to, 0))
         }
@@ -350,7 +333,7 @@ int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list)
             Emit(list, n, MakeMoveCode(from, Lsb(t)));
     }
     // castlings that check with the rook
-    if (p.Castling & (Us == WHITE ? 3 : 12)) {
+    if (p.Castling & CastlingMaskOf(Us)) {
         const int kingFrom = Us == WHITE ? 4 : 60;
         for (int side = 0; side < 2; ++side) {
             if (!CastlingAllowed(Us, side)) continue;
@@ -364,13 +347,13 @@ int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list)
     const uint64_t rank3 = Us == WHITE ? RANK_3_BB : RANK_6_BB;
     const uint64_t checkSquares = PawnAttacks[Us ^ 1][ek];
     const uint64_t normal = pawns & ~rank7;
-    const uint64_t single = ShiftUp<Us>(normal) & empty;
+    const uint64_t single = ShiftUp(Us, normal) & empty;
     uint64_t singleChecks = single & checkSquares;
-    uint64_t doubleChecks = ShiftUp<Us>(single & rank3) & empty & target & checkSquares;
+    uint64_t doubleChecks = ShiftUp(Us, single & rank3) & empty & target & checkSquares;
     if (normal & dc) {
-        uint64_t dcSingle = ShiftUp<Us>(normal & dc) & empty & ~(FILE_A_BB << FileOf(ek));
+        uint64_t dcSingle = ShiftUp(Us, normal & dc) & empty & ~FileBB(ek);
         singleChecks |= dcSingle;
-        doubleChecks |= ShiftUp<Us>(dcSingle & rank3) & empty;
+        doubleChecks |= ShiftUp(Us, dcSingle & rank3) & empty;
     }
     for (uint64_t t = singleChecks; t; t &= t - 1) {
         int to = Lsb(t);

@@ -165,8 +165,7 @@ int StepDistance(int a, int b) {
 uint64_t MagicMask(int pieceType, int sq) {
     uint64_t attacks = SlidingAttacks(pieceType, sq, 0);
     if (pieceType == BISHOP) return attacks & 0x007E7E7E7E7E7E00ULL;
-    uint64_t edges = ((RANK_1_BB | RANK_8_BB) & ~(RANK_1_BB << (8 * RankOf(sq)))) |
-                     ((FILE_A_BB | FILE_H_BB) & ~(FILE_A_BB << FileOf(sq)));
+    uint64_t edges = ((RANK_1_BB | RANK_8_BB) & ~RankBB(sq)) | ((FILE_A_BB | FILE_H_BB) & ~FileBB(sq));
     return attacks & ~edges;
 }
 
@@ -221,8 +220,8 @@ void InitAttackTables() {
     static const int KnightSteps[8] = {-17, -15, -10, -6, 6, 10, 15, 17};
     for (int sq = 0; sq < 64; ++sq) {
         uint64_t b = 1ULL << sq;
-        PawnAttacks[WHITE][sq] = ((b & ~FILE_A_BB) << 7) | ((b & ~FILE_H_BB) << 9);
-        PawnAttacks[BLACK][sq] = ((b & ~FILE_A_BB) >> 9) | ((b & ~FILE_H_BB) >> 7);
+        PawnAttacks[WHITE][sq] = PawnAttacksOf(WHITE, b);
+        PawnAttacks[BLACK][sq] = PawnAttacksOf(BLACK, b);
         PseudoAttacks[PAWN][sq] = 0;
         PseudoAttacks[KING][sq] = PseudoAttacks[KNIGHT][sq] = 0;
         for (int i = 0; i < 8; ++i) {

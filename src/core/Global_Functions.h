@@ -31,10 +31,51 @@ int PieceFromChar(char ch);
 extern const uint64_t SquareBBData[65];
 inline uint64_t SquareBB(int sq) { return SquareBBData[sq + 1]; }
 
+// ---- bitboard masks ----
 constexpr uint64_t FILE_A_BB = 0x0101010101010101ULL;
 constexpr uint64_t FILE_H_BB = FILE_A_BB << 7;
 constexpr uint64_t RANK_1_BB = 0xFFULL;
+constexpr uint64_t RANK_2_BB = RANK_1_BB << 8;
+constexpr uint64_t RANK_3_BB = RANK_1_BB << 16;
+constexpr uint64_t RANK_6_BB = RANK_1_BB << 40;
+constexpr uint64_t RANK_7_BB = RANK_1_BB << 48;
 constexpr uint64_t RANK_8_BB = RANK_1_BB << 56;
+constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr uint64_t LIGHT_SQUARES = ~DARK_SQUARES;
+constexpr uint64_t QUEEN_SIDE = FILE_A_BB * 0x0F;    // files a-d
+constexpr uint64_t KING_SIDE = FILE_A_BB * 0xF0;     // files e-h
+constexpr uint64_t CENTER_FILES = FILE_A_BB * 0x3C;  // files c-f
+
+inline uint64_t FileBB(int sq) { return FILE_A_BB << FileOf(sq); }
+inline uint64_t RankBB(int sq) { return RANK_1_BB << (8 * RankOf(sq)); }
+// Files between file (0..7) and the nearer edge: 0 on files a and h, 3 on d and e.
+inline int FileEdgeDistance(int file) { return file < 7 - file ? file : 7 - file; }
+// Every square of b moved one file towards a and one file towards h (nothing wraps round the edge).
+inline uint64_t ShiftSideways(uint64_t b) { return ((b & ~FILE_H_BB) << 1) | ((b & ~FILE_A_BB) >> 1); }
+inline uint64_t AdjacentFilesBB(int sq) { return ShiftSideways(FileBB(sq)); }
+// Ranks strictly ahead of sq's rank, seen from colour (towards rank 8 for White).
+inline uint64_t RanksAhead(int colour, int sq) {
+    const int r = RankOf(sq);
+    return colour == WHITE ? (r == 7 ? 0 : ~0ULL << (8 * (r + 1))) : ((1ULL << (8 * r)) - 1);
+}
+
+// ---- pawn shifts of a whole set, seen from colour: up, up-left (towards file a), up-right ----
+inline uint64_t ShiftUp(int colour, uint64_t b) { return colour == WHITE ? b << 8 : b >> 8; }
+inline uint64_t ShiftDown(int colour, uint64_t b) { return colour == WHITE ? b >> 8 : b << 8; }
+inline uint64_t ShiftUpLeft(int colour, uint64_t b) {
+    return colour == WHITE ? (b & ~FILE_A_BB) << 7 : (b & ~FILE_A_BB) >> 9;
+}
+inline uint64_t ShiftUpRight(int colour, uint64_t b) {
+    return colour == WHITE ? (b & ~FILE_H_BB) << 9 : (b & ~FILE_H_BB) >> 7;
+}
+// Squares attacked by at least one, and by two, of colour's pawns.
+inline uint64_t PawnAttacksOf(int colour, uint64_t pawns) { return ShiftUpLeft(colour, pawns) | ShiftUpRight(colour, pawns); }
+inline uint64_t PawnDoubleAttacksOf(int colour, uint64_t pawns) {
+    return ShiftUpLeft(colour, pawns) & ShiftUpRight(colour, pawns);
+}
+
+// Castling-right bits of one colour (1/4 king side, 2/8 queen side for White/Black).
+inline int CastlingMaskOf(int colour) { return colour == WHITE ? 3 : 12; }
 
 constexpr int CastlingMask[64] = {
     253, 255, 255, 255, 252, 255, 255, 254,

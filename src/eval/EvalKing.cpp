@@ -28,7 +28,7 @@ constexpr TScoreParts PawnlessFlank = {-17, -95};
 constexpr int FLANK_ATTACK = 8;
 
 // The files of the king's flank, by king file.
-constexpr uint64_t FA = 0x0101010101010101ULL;
+constexpr uint64_t FA = FILE_A_BB;
 constexpr uint64_t FlankMask[8] = {
     FA * 0x07, FA * 0x0F, FA * 0x0F, FA * 0x3C, FA * 0x3C, FA * 0xF0, FA * 0xF0, FA * 0xE0};
 // Each colour's own five first ranks.
@@ -171,9 +171,7 @@ TScorePair EvaluateThreats() {
 
         const uint64_t safePawns =
             st.PawnSet[us] & (~st.AttackMap[them][ATTACK_ALL] | st.AttackMap[us][ATTACK_ALL]);
-        const uint64_t pawnHits = us == WHITE ? ((safePawns & ~FILE_A_BB) << 7) | ((safePawns & ~FILE_H_BB) << 9)
-                                              : ((safePawns & ~FILE_A_BB) >> 9) | ((safePawns & ~FILE_H_BB) >> 7);
-        AddParts(acc[us], ThreatBySafePawn, PopCount(pawnHits & nonPawn));
+        AddParts(acc[us], ThreatBySafePawn, PopCount(PawnAttacksOf(us, safePawns) & nonPawn));
     }
     return PackPair(acc);
 }
@@ -188,13 +186,8 @@ TScorePair EvaluateSpace() {
         // Central squares behind our pawn front that enemy pawns do not cover.
         const uint64_t safe = SpaceZone[us] & ~st.PawnSet[us] & ~st.AttackMap[them][PAWN];
         uint64_t behind = st.PawnSet[us];
-        if (us == WHITE) {
-            behind |= behind >> 8;
-            behind |= behind >> 16;
-        } else {
-            behind |= behind << 8;
-            behind |= behind << 16;
-        }
+        behind |= ShiftDown(us, behind);
+        behind |= ShiftDown(us, ShiftDown(us, behind));
         const int bonus = PopCount(safe) + PopCount(behind & safe & ~st.AttackMap[them][ATTACK_ALL]);
         const int weight = PopCount(Position.Colors[us]) - 3 + blocked;
         result[us] = MakeScore(bonus * weight * weight / 16, 0);

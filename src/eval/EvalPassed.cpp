@@ -21,16 +21,6 @@ constexpr int SUPPORTED_STOP = 5;
 // Edge pawns are easier to stop, per file from the centre.
 constexpr TScoreParts PassedFile = {11, 8};
 
-inline uint64_t AdjacentFiles(uint64_t fileMask) {
-    return ((fileMask & ~FILE_H_BB) << 1) | ((fileMask & ~FILE_A_BB) >> 1);
-}
-
-// Squares on ranks strictly ahead of rank (from colour c's side); rank 0..7 in board terms.
-inline uint64_t RanksAhead(int c, int rank) {
-    if (c == WHITE) return rank >= 7 ? 0 : ~0ULL << (8 * (rank + 1));
-    return rank <= 0 ? 0 : (~0ULL >> (8 * (8 - rank)));
-}
-
 inline int MinDistance(int a, int b) {
     const int d = Distance[a][b];
     return d < MAX_KING_DISTANCE ? d : MAX_KING_DISTANCE;
@@ -47,13 +37,12 @@ TScorePair EvaluatePassedPawns() {
         uint64_t b = CurrentPawnEntry->Passed[us];
         const uint64_t theirPawns = st.PawnSet[them];
         // Passers with an enemy pawn right in front of them.
-        const uint64_t blockedPassers = b & (us == WHITE ? theirPawns >> 8 : theirPawns << 8);
+        const uint64_t blockedPassers = b & ShiftDown(us, theirPawns);
         if (blockedPassers) {
             // A blocked passer lives on only if a neighbour pawn can step up beside it safely.
-            const uint64_t ownFront = us == WHITE ? st.PawnSet[us] << 8 : st.PawnSet[us] >> 8;
-            const uint64_t escort = ownFront & ~Position.Colors[them] &
+            const uint64_t escort = ShiftUp(us, st.PawnSet[us]) & ~Position.Colors[them] &
                                     (~st.DoubleAttacks[them] | st.AttackMap[us][ATTACK_ALL]);
-            b = (b & ~blockedPassers) | (blockedPassers & AdjacentFiles(escort));
+            b = (b & ~blockedPassers) | (blockedPassers & ShiftSideways(escort));
         }
 
         for (; b; b &= b - 1) {
@@ -70,11 +59,11 @@ TScorePair EvaluatePassedPawns() {
                 if (r != 6) bonus.Eg -= w * MinDistance(Position.KingSq[us], q + up);
 
                 if (Position.Board[q] == 0) {
-                    const uint64_t file = FILE_A_BB << FileOf(s);
-                    const uint64_t ahead = RanksAhead(us, RankOf(s));
-                    const uint64_t behind = RanksAhead(them, RankOf(s));
+                    const uint64_t file = FileBB(s);
+                    const uint64_t ahead = RanksAhead(us, s);
+                    const uint64_t behind = RanksAhead(them, s);
                     const uint64_t path = file & ahead;
-                    uint64_t span = (file | AdjacentFiles(file)) & ahead;
+                    uint64_t span = (file | ShiftSideways(file)) & ahead;
                     const uint64_t rear = (Position.Pieces[ROOK] | Position.Pieces[QUEEN]) & file & behind;
                     // An enemy rook or queen behind the pawn covers its whole path.
                     if (!(rear & Position.Colors[them])) span &= st.AttackMap[them][ATTACK_ALL];
@@ -85,8 +74,7 @@ TScorePair EvaluatePassedPawns() {
                     bonus.Eg += k * w;
                 }
             }
-            const int fileFromEdge = FileOf(s) < 7 - FileOf(s) ? FileOf(s) : 7 - FileOf(s);
-            AddParts(bonus, PassedFile, -fileFromEdge);
+            AddParts(bonus, PassedFile, -FileEdgeDistance(FileOf(s)));
             AddParts(acc[us], bonus);
         }
     }

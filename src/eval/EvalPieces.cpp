@@ -13,16 +13,7 @@ constexpr int ZoneWeight[7] = {0, 0, 81, 52, 44, 10, 0};
 // Knights and bishops on these ranks can settle on squares no enemy pawn will ever attack.
 constexpr uint64_t OutpostZone[2] = {0x0000FFFFFF000000ULL, 0x000000FFFFFF0000ULL};
 
-constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
-constexpr uint64_t LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 constexpr uint64_t CENTER_SQUARES = 0x1818000000ULL;
-constexpr uint64_t QUEEN_SIDE = 0x0F0F0F0F0F0F0F0FULL;
-constexpr uint64_t KING_SIDE = 0xF0F0F0F0F0F0F0F0ULL;
-constexpr uint64_t CENTER_FILES = 0x3C3C3C3C3C3C3C3CULL;
-constexpr uint64_t RANK_2_BB = 0xFF00ULL;
-constexpr uint64_t RANK_3_BB = 0xFF0000ULL;
-constexpr uint64_t RANK_6_BB = 0xFF0000000000ULL;
-constexpr uint64_t RANK_7_BB = 0xFF000000000000ULL;
 
 // A rook on a file without own pawns: [0] half-open, [1] open.
 constexpr TScoreParts RookFileBonus[2] = {{19, 7}, {48, 29}};
@@ -74,12 +65,6 @@ constexpr TScoreParts WeakQueen = {56, 15};
 // A queen deep in the enemy camp where no pawn can chase her.
 constexpr TScoreParts QueenInfiltration = {-2, 14};
 
-inline uint64_t FileMask(int sq) { return FILE_A_BB << FileOf(sq); }
-
-
-// Pieces of either colour standing directly in front of each pawn's square, seen from colour c.
-inline uint64_t SquaresBehindPawns(int c, uint64_t pawns) { return c == WHITE ? pawns >> 8 : pawns << 8; }
-
 // Work shared by all four piece types: pin restriction, attack maps, king-zone contact, mobility.
 // Returns the final attack set and stores the mobility count in m.
 inline uint64_t RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
@@ -109,7 +94,7 @@ inline uint64_t OutpostSquares(int c) {
 }
 
 inline bool PawnInFront(int c, int sq) {
-    return (SquaresBehindPawns(c, Position.Pieces[PAWN]) & SquareBB(sq)) != 0;
+    return (ShiftDown(c, Position.Pieces[PAWN]) & SquareBB(sq)) != 0;
 }
 
 }  // namespace
@@ -143,15 +128,10 @@ void PrepareEvalState() {
         const int e = c ^ 1;
         const int k = Position.KingSq[c];
         const uint64_t pawns = st.PawnSet[c];
-        uint64_t d;
-        uint64_t lowPawns;
-        if (c == WHITE) {
-            d = ((pawns & ~FILE_A_BB) << 7) & ((pawns & ~FILE_H_BB) << 9);
-            lowPawns = pawns & (RANK_2_BB | RANK_3_BB | (occ >> 8));
-        } else {
-            d = ((pawns & ~FILE_A_BB) >> 9) & ((pawns & ~FILE_H_BB) >> 7);
-            lowPawns = pawns & (RANK_7_BB | RANK_6_BB | (occ << 8));
-        }
+        const uint64_t d = PawnDoubleAttacksOf(c, pawns);
+        // Own pawns on their second or third rank, or with anything right in front of them.
+        const uint64_t lowRanks = c == WHITE ? RANK_2_BB | RANK_3_BB : RANK_7_BB | RANK_6_BB;
+        const uint64_t lowPawns = pawns & (lowRanks | ShiftDown(c, occ));
         // Pieces do not count squares blocked by their own immobile pawns, their king or queen,
         // pinned pieces, or squares covered by enemy pawns.
         st.MobilityZone[c] =
@@ -231,8 +211,7 @@ TScorePair EvaluateBishops() {
 
         const uint64_t ownPawns = st.PawnSet[c];
         const int p = PopCount(ownPawns & ((DARK_SQUARES & SquareBB(s)) ? DARK_SQUARES : LIGHT_SQUARES));
-        const uint64_t frontOccupied = c == WHITE ? Position.Occupied >> 8 : Position.Occupied << 8;
-        const int f = PopCount(ownPawns & CENTER_FILES & frontOccupied) +
+        const int f = PopCount(ownPawns & CENTER_FILES & ShiftDown(c, Position.Occupied)) +
                       ((st.AttackMap[c][PAWN] & SquareBB(s)) ? 0 : 1);
         AddParts(acc[c], BishopPawns, -p * f);
 
@@ -257,7 +236,7 @@ TScorePair EvaluateRooks() {
         const uint64_t b = RecordAttacks(c, ROOK, s, RookAttacks(s, occ), m);
         AddParts(mob[c], RookMobility[m]);
 
-        const uint64_t file = FileMask(s);
+        const uint64_t file = FileBB(s);
         if (!(b & st.KingZone[e]) && (file & st.KingZone[e])) AddParts(acc[c], RookKingFile);
         if (Position.Pieces[QUEEN] & file) AddParts(acc[c], RookOnQueenFile);
         if (!(st.PawnSet[c] & file)) {
@@ -266,7 +245,7 @@ TScorePair EvaluateRooks() {
             const int kf = FileOf(Position.KingSq[c]);
             const int rf = FileOf(s);
             if ((kf < 4) == (rf < kf)) {
-                const int rights = Position.Castling & (c == WHITE ? 3 : 12);
+                const int rights = Position.Castling & CastlingMaskOf(c);
                 AddParts(acc[c], TrappedRook, rights ? -1 : -2);
             }
         }

@@ -8,10 +8,7 @@
 
 namespace {
 
-constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
-constexpr uint64_t QUEEN_SIDE = 0x0F0F0F0F0F0F0F0FULL;
-constexpr uint64_t KING_SIDE = 0xF0F0F0F0F0F0F0F0ULL;
-constexpr uint64_t CENTRE_FILES_BG = 0x7E7E7E7E7E7E7E7EULL;
+constexpr uint64_t CENTRE_FILES_BG = ~(FILE_A_BB | FILE_H_BB);
 
 // Opposite-coloured bishops: bishops alone, by passed pawns; with other pieces, by piece count.
 constexpr int OppositeBishopsBase = 18;
@@ -60,11 +57,8 @@ int ScaleLoneRookPawns(int us) {
     if (pawns & CENTRE_FILES_BG) return NO_SCALE_ANSWER;
     // The bare king stops rook pawns that are on its file or the next one, below it.
     const int k = Position.KingSq[them];
-    const uint64_t files = (FILE_A_BB << FileOf(k)) | ((FILE_A_BB << FileOf(k)) & ~FILE_H_BB) << 1 |
-                           ((FILE_A_BB << FileOf(k)) & ~FILE_A_BB) >> 1;
-    const int r = RankOf(k);
-    const uint64_t ranks = us == WHITE ? (1ULL << (8 * r)) - 1 : (r == 7 ? 0 : ~0ULL << (8 * (r + 1)));
-    return (pawns & ~(files & ranks)) == 0 ? 0 : NO_SCALE_ANSWER;
+    const uint64_t files = FileBB(k) | AdjacentFilesBB(k);
+    return (pawns & ~(files & RanksAhead(them, k))) == 0 ? 0 : NO_SCALE_ANSWER;
 }
 
 }  // namespace

@@ -41,30 +41,7 @@ constexpr TScore BlockedStormTable[7] = {
 constexpr TScore ShelterBase = ConstScore(5, 5);
 constexpr int KingPawnDistanceWeight = 16;
 
-constexpr uint64_t NOT_FILE_A = ~FILE_A_BB;
-constexpr uint64_t NOT_FILE_H = ~FILE_H_BB;
-
-inline uint64_t FileBB(int sq) { return FILE_A_BB << FileOf(sq); }
-inline uint64_t RankBB(int sq) { return RANK_1_BB << (8 * RankOf(sq)); }
-inline uint64_t AdjacentFilesBB(int sq) {
-    const uint64_t f = FileBB(sq);
-    return ((f & NOT_FILE_H) << 1) | ((f & NOT_FILE_A) >> 1);
-}
-// Ranks strictly ahead of sq's rank, seen from colour.
-inline uint64_t RanksAhead(int colour, int sq) {
-    const int r = RankOf(sq);
-    return colour == WHITE ? (r == 7 ? 0 : ~0ULL << (8 * (r + 1))) : ((1ULL << (8 * r)) - 1);
-}
-inline uint64_t ShiftUp(int colour, uint64_t b) { return colour == WHITE ? b << 8 : b >> 8; }
-inline uint64_t PawnAttacksOf(int colour, uint64_t pawns) {
-    return colour == WHITE ? ((pawns & NOT_FILE_A) << 7) | ((pawns & NOT_FILE_H) << 9)
-                           : ((pawns & NOT_FILE_A) >> 9) | ((pawns & NOT_FILE_H) >> 7);
-}
-inline uint64_t PawnDoubleAttacksOf(int colour, uint64_t pawns) {
-    return colour == WHITE ? ((pawns & NOT_FILE_A) << 7) & ((pawns & NOT_FILE_H) << 9)
-                           : ((pawns & NOT_FILE_A) >> 9) & ((pawns & NOT_FILE_H) >> 7);
-}
-inline int CastlingRightsOf(int colour) { return Position.Castling & (colour == WHITE ? 3 : 12); }
+inline int CastlingRightsOf(int colour) { return Position.Castling & CastlingMaskOf(colour); }
 
 TScore EvaluatePawnsOf(TPawnEntry& e, int us) {
     const int them = us ^ 1;
@@ -157,7 +134,7 @@ TScore ShelterAt(int us, int q) {
         // The pawn nearest to Us's first rank on each file.
         const int ro = o ? RelativeRank(us, us == WHITE ? Lsb(o) : Msb(o)) : 0;
         const int rt = t ? RelativeRank(us, us == WHITE ? Lsb(t) : Msb(t)) : 0;
-        const int d = std::min(f, 7 - f);
+        const int d = FileEdgeDistance(f);
         mg += ShelterTable[d][ro];
         if (ro != 0 && ro == rt - 1) {
             mg += ScoreMg(BlockedStormTable[rt]);

@@ -22,6 +22,47 @@ TEST(Helpers, BitsScoresAndSquares) {
     EXPECT_EQ(ColorOf(6), WHITE);
 }
 
+// Every mask and shift against a square-by-square reference: nothing wraps round a board edge.
+TEST(Helpers, BitboardMasksAndPawnShiftsMatchSquareCoordinates) {
+    for (int sq = 0; sq < 64; ++sq) {
+        uint64_t file = 0, rank = 0, adjacent = 0, ahead[2] = {0, 0}, up[2] = {0, 0}, attacks[2] = {0, 0};
+        for (int t = 0; t < 64; ++t) {
+            const int df = FileOf(t) - FileOf(sq), dr = RankOf(t) - RankOf(sq);
+            const uint64_t bit = 1ULL << t;
+            if (df == 0) file |= bit;
+            if (dr == 0) rank |= bit;
+            if (df == 1 || df == -1) adjacent |= bit;
+            if (dr > 0) ahead[WHITE] |= bit;
+            if (dr < 0) ahead[BLACK] |= bit;
+            if (df == 0 && dr == 1) up[WHITE] |= bit;
+            if (df == 0 && dr == -1) up[BLACK] |= bit;
+            if ((df == 1 || df == -1) && dr == 1) attacks[WHITE] |= bit;
+            if ((df == 1 || df == -1) && dr == -1) attacks[BLACK] |= bit;
+        }
+        const uint64_t b = 1ULL << sq;
+        EXPECT_EQ(FileBB(sq), file) << sq;
+        EXPECT_EQ(RankBB(sq), rank) << sq;
+        EXPECT_EQ(AdjacentFilesBB(sq), adjacent) << sq;
+        EXPECT_EQ(ShiftSideways(b), adjacent & rank) << sq;
+        for (int c = WHITE; c <= BLACK; ++c) {
+            EXPECT_EQ(RanksAhead(c, sq), ahead[c]) << sq << " colour " << c;
+            EXPECT_EQ(ShiftUp(c, b), up[c]) << sq << " colour " << c;
+            EXPECT_EQ(ShiftDown(c ^ 1, b), up[c]) << sq << " colour " << c;
+            EXPECT_EQ(ShiftUpLeft(c, b) | ShiftUpRight(c, b), attacks[c]) << sq << " colour " << c;
+            EXPECT_EQ(PawnAttacksOf(c, b), attacks[c]) << sq << " colour " << c;
+            EXPECT_EQ(PawnAttacks[c][sq], attacks[c]) << sq << " colour " << c;
+        }
+        EXPECT_EQ((DARK_SQUARES & b) != 0, (FileOf(sq) + RankOf(sq)) % 2 == 0) << sq;
+        EXPECT_EQ((KING_SIDE & b) != 0, FileOf(sq) >= 4) << sq;
+    }
+    // Squares hit twice: b3 only by both a2 and c2, and nothing by two pawns on the edge files.
+    EXPECT_EQ(PawnDoubleAttacksOf(WHITE, SquareBB(8) | SquareBB(10)), SquareBB(17));
+    EXPECT_EQ(PawnDoubleAttacksOf(BLACK, SquareBB(48) | SquareBB(50)), SquareBB(41));
+    EXPECT_EQ(PawnDoubleAttacksOf(WHITE, FILE_A_BB | FILE_H_BB), 0u);
+    const int edge[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    for (int f = 0; f < 8; ++f) EXPECT_EQ(FileEdgeDistance(f), edge[f]) << f;
+}
+
 TEST(Helpers, SquareNamesAndPieceLetters) {
     struct { const char* Text; int Square; } cases[] = {
         {"e3", 20}, {"h8", 63}, {"a1", 0}, {"E3", -1}, {"e9", -1}, {"e", -1}, {"i1", -1}, {"e33", -1}, {"", -1},
