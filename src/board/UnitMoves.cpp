@@ -146,6 +146,20 @@ inline TMove CastlingMove(int us, int side) {
         if (PawnMoveKept<Legal>(from, to, pinned, p.KingSq[Us])) body;        \
     }
 
+// Capturing promotions of the pawns in promoting onto targets: towards file a first, then towards h.
+template <int Us, bool Legal>
+inline void PromotionCaptures(TMoveList& list, int& n, uint64_t promoting, uint64_t targets, uint64_t pinned) {
+    const TPosition& p = Position;
+    for (uint64_t t = ShiftUpLeft(Us, promoting) & targets; t; t &= t - 1) {
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
+    }
+    for (uint64_t t = ShiftUpRight(Us, promoting) & targets; t; t &= t - 1) {
+        const int to = Lsb(t);
+        TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
+    }
+}
+
 template <int Us, bool Legal>
 int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const TPosition& p = Position;
@@ -170,14 +184,7 @@ int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
             Emit(list, n, m);
     }
     if (promoting) {
-        for (uint64_t t = ShiftUpLeft(Us, promoting) & target; t; t &= t - 1) {
-            const int to = Lsb(t);
-            TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
-        }
-        for (uint64_t t = ShiftUpRight(Us, promoting) & target; t; t &= t - 1) {
-            const int to = Lsb(t);
-            TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
-        }
+        PromotionCaptures<Us, Legal>(list, n, promoting, target, pinned);
         for (uint64_t t = ShiftUp(Us, promoting) & ~p.Occupied; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpDelta(Us), Emit(list, n, MakeMoveCode(from, to, QUEEN)))
@@ -273,14 +280,7 @@ int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
         }
     }
     if (promoting) {
-        for (uint64_t t = ShiftUpLeft(Us, promoting) & checkerBB; t; t &= t - 1) {
-            const int to = Lsb(t);
-            TORVEX_PAWN_MOVE(to - UpLeftDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
-        }
-        for (uint64_t t = ShiftUpRight(Us, promoting) & checkerBB; t; t &= t - 1) {
-            const int to = Lsb(t);
-            TORVEX_PAWN_MOVE(to - UpRightDelta(Us), EmitPromotions(list, n, from, to, MOVE_CAPTURE))
-        }
+        PromotionCaptures<Us, Legal>(list, n, promoting, checkerBB, pinned);
         for (uint64_t t = ShiftUp(Us, promoting) & empty & target; t; t &= t - 1) {
             const int to = Lsb(t);
             TORVEX_PAWN_MOVE(to - UpDelta(Us), EmitPromotions(list, n, from, to, 0))
