@@ -47,8 +47,10 @@ std::string TableLine(int first, int64_t nodes, uint64_t ms) {
            PadText(FormatNps(ms, static_cast<uint64_t>(nodes)), -8);
 }
 
-// Sum of the leaf counts below each of the n legal moves in the list.
-int64_t PerftChildren(const TMoveList& moves, int n, int depth) {
+// Plays each of the n legal moves of the list in turn, adds up what count(index, move) returns in
+// the position after it, and takes the move back.
+template <class Count>
+inline int64_t SumOverChildren(const TMoveList& moves, int n, Count count) {
     TUndoInfo undo;
     TCheckInfo checkInfo;
     SaveState(undo);
@@ -57,10 +59,15 @@ int64_t PerftChildren(const TMoveList& moves, int n, int depth) {
     for (int i = 0; i < n; i++) {
         const TMove move = EntryMove(moves.Entries[i]);
         MakeMove(move, undo, GivesCheck(move, checkInfo));
-        nodes += Perft(depth - 1);
+        nodes += count(i, move);
         UnmakeMove(move, undo);
     }
     return nodes;
+}
+
+// Sum of the leaf counts below each of the n legal moves in the list.
+int64_t PerftChildren(const TMoveList& moves, int n, int depth) {
+    return SumOverChildren(moves, n, [depth](int, TMove) { return Perft(depth - 1); });
 }
 
 }  // namespace
@@ -94,30 +101,15 @@ int64_t PerftTree(int depth) {
     TMoveList moves;
     const int n = GenerateLegal(0, moves);
     if (depth < 2) return n;
-    TUndoInfo undo;
-    TCheckInfo checkInfo;
-    SaveState(undo);
-    InitCheckInfo(checkInfo);
-    int64_t nodes = 0;
-    for (int i = 0; i < n; i++) {
-        const TMove move = EntryMove(moves.Entries[i]);
-        MakeMove(move, undo, GivesCheck(move, checkInfo));
+    return SumOverChildren(moves, n, [depth](int, TMove) -> int64_t {
+        if (PerftCache == nullptr) return PerftTree(depth - 1);
         // a child's subtree count is tagged with the parent's depth
-        if (PerftCache != nullptr) {
-            TPerftEntry& e = Slot(Position.Key);
-            if (e.key == Position.Key && e.depth == static_cast<uint32_t>(depth)) {
-                nodes += static_cast<int64_t>(e.count);
-            } else {
-                const int64_t c = PerftTree(depth - 1);
-                Slot(Position.Key) = {static_cast<uint32_t>(depth), static_cast<uint64_t>(c), Position.Key};
-                nodes += c;
-            }
-        } else {
-            nodes += PerftTree(depth - 1);
-        }
-        UnmakeMove(move, undo);
-    }
-    return nodes;
+        TPerftEntry& e = Slot(Position.Key);
+        if (e.key == Position.Key && e.depth == static_cast<uint32_t>(depth)) return static_cast<int64_t>(e.count);
+        const int64_t c = PerftTree(depth - 1);
+        Slot(Position.Key) = {static_cast<uint32_t>(depth), static_cast<uint64_t>(c), Position.Key};
+        return c;
+    });
 }
 
 namespace {
@@ -168,20 +160,11 @@ int64_t DivideList(int depth) {
     TMoveList moves;
     const int n = GenerateLegal(0, moves);
     if (depth <= 1) return n;
-    TUndoInfo undo;
-    TCheckInfo checkInfo;
-    SaveState(undo);
-    InitCheckInfo(checkInfo);
-    int64_t total = 0;
-    for (int k = 1; k <= n; k++) {
-        const TMove move = EntryMove(moves.Entries[k - 1]);
-        MakeMove(move, undo, GivesCheck(move, checkInfo));
+    return SumOverChildren(moves, n, [depth](int i, TMove move) {
         const int64_t c = Perft(depth - 1);
-        UnmakeMove(move, undo);
-        WriteText(MoveToCoordinate(move) + " " + std::to_string(k) + " " + std::to_string(c) + "\r\n");
-        total += c;
-    }
-    return total;
+        WriteText(MoveToCoordinate(move) + " " + std::to_string(i + 1) + " " + std::to_string(c) + "\r\n");
+        return c;
+    });
 }
 
 int PerftSuiteCount(int depth, bool compare) {
