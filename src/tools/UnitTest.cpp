@@ -131,6 +131,14 @@ std::string PromptLine(const std::string& message) {
     return ReadAnswer();
 }
 
+// Asks for an EPD file by name and opens it; false when the answer is empty or the file cannot be read.
+static bool OpenPromptedEpd(const std::string& message, std::ifstream& file) {
+    const std::string name = PromptFileName(message, "epd");
+    if (name.empty()) return false;
+    file.open(name);
+    return static_cast<bool>(file);
+}
+
 void RunBenchmark() {
     uint32_t times[5];
     TMove moves[5];
@@ -202,10 +210,8 @@ int HistogramIndex(uint32_t ms) {
 }  // namespace
 
 void RunTestSuite() {
-    std::string name = PromptFileName("Test Suite EPD filename", "epd");
-    if (name.empty()) return;
-    std::ifstream file(name);
-    if (!file) return;
+    std::ifstream file;
+    if (!OpenPromptedEpd("Test Suite EPD filename", file)) return;
 
     int32_t secs = PromptNumber("\r\nSeconds per position (1-3600), <ENTER> to abort: ", 1, 3600);
     if (secs == 0) return;
@@ -311,10 +317,8 @@ void ReadPerftEntries(const std::string& record, std::string rest, int maxDepth)
 }  // namespace
 
 void RunPerftSuite() {
-    std::string name = PromptFileName("Perft EPD filename", "epd");
-    if (name.empty()) return;
-    std::ifstream file(name);
-    if (!file) return;
+    std::ifstream file;
+    if (!OpenPromptedEpd("Perft EPD filename", file)) return;
 
     int32_t maxDepth =
         PromptNumber("Max Depth (1-" + std::to_string(PERFT_MAX_DEPTH) + "), <ENTER> to abort: ", 1, PERFT_MAX_DEPTH);
@@ -345,10 +349,8 @@ void RunPerftSuite() {
 }
 
 void RunEvalSuite() {
-    std::string name = PromptFileName("Evaluation Suite EPD filename", "epd");
-    if (name.empty()) return;
-    std::ifstream file(name);
-    if (!file) return;
+    std::ifstream file;
+    if (!OpenPromptedEpd("Evaluation Suite EPD filename", file)) return;
     std::string line;
     while (ReadRecord(file, line)) {
         SetFen(line, true);
