@@ -73,12 +73,30 @@ inline TMove FindMove(const std::string& text) {
     return NO_MOVE;
 }
 
-inline void PlayMove(const std::string& text, TUndoInfo& undo) {
-    TMove m = FindMove(text);
+// Plays a legal move with its check flag worked out, as the search does.
+inline void PlayMove(TMove m, TUndoInfo& undo) {
     TCheckInfo ci;
     InitCheckInfo(ci);
     SaveState(undo);
     MakeMove(m, undo, GivesCheck(m, ci));
+}
+
+inline void PlayMove(const std::string& text, TUndoInfo& undo) { PlayMove(FindMove(text), undo); }
+
+// A game played in a test, move by move, and taken back as a whole.
+using TPlayedGame = std::vector<std::pair<TMove, TUndoInfo>>;
+
+inline void PlayAndRecord(TMove m, TPlayedGame& played) {
+    TUndoInfo undo;
+    PlayMove(m, undo);
+    played.push_back({m, undo});
+}
+
+inline void TakeBackAll(TPlayedGame& played) {
+    while (!played.empty()) {
+        UnmakeMove(played.back().first, played.back().second);
+        played.pop_back();
+    }
 }
 
 std::vector<std::string> SuiteFens();

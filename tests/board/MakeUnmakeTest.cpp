@@ -79,25 +79,16 @@ TEST(MakeUnmake, RandomGamesFromSuitePositions) {
     ASSERT_GT(fens.size(), 100u);
     for (const std::string& fen : fens) {
         ASSERT_TRUE(SetFen(fen, false)) << fen;
-        std::vector<std::pair<TMove, TUndoInfo>> played;
+        TPlayedGame played;
         for (int ply = 0; ply < 40; ++ply) {
             CheckEveryMove(fen + " ply " + std::to_string(ply));
             if (HasFailure()) return;
             const std::vector<TMove> moves = LegalMoves();
             if (moves.empty()) break;
-            TMove m = moves[NextRandom(seed) % moves.size()];
-            TUndoInfo undo;
-            TCheckInfo ci;
-            InitCheckInfo(ci);
-            SaveState(undo);
-            MakeMove(m, undo, GivesCheck(m, ci));
-            played.push_back({m, undo});
+            PlayAndRecord(moves[NextRandom(seed) % moves.size()], played);
         }
         // the whole game taken back leaves the set-up position
-        while (!played.empty()) {
-            UnmakeMove(played.back().first, played.back().second);
-            played.pop_back();
-        }
+        TakeBackAll(played);
         EXPECT_EQ(GetFen(), (ParseFen(fen), GetFen()));
     }
     SetFen(StartFen, false);

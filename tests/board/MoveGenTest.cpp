@@ -233,7 +233,7 @@ TEST(MoveGen, GeneratorsAgreeOverRandomGames) {
     };
     for (const std::string& fen : SuiteFens()) {
         ASSERT_TRUE(SetFen(fen, false));
-        std::vector<std::pair<TMove, TUndoInfo>> played;
+        TPlayedGame played;
         for (int ply = 0; ply < 16; ++ply) {
             const std::vector<TMove> legal = LegalMoves();
             const std::vector<TMove> pseudo = PseudoLegal();
@@ -280,15 +280,9 @@ TEST(MoveGen, GeneratorsAgreeOverRandomGames) {
             }
             if (HasFailure()) return;
             if (legal.empty()) break;
-            TMove m = legal[next() % legal.size()];
-            SaveState(undo);
-            MakeMove(m, undo, GivesCheck(m, ci));
-            played.push_back({m, undo});
+            PlayAndRecord(legal[next() % legal.size()], played);
         }
-        while (!played.empty()) {
-            UnmakeMove(played.back().first, played.back().second);
-            played.pop_back();
-        }
+        TakeBackAll(played);
     }
     SetFen(StartFen, false);
 }
