@@ -86,6 +86,23 @@ inline bool ReverseMoveLoses(TMove m) {
     return See(MakeMoveCode(to, MoveFrom(m))) < 0;
 }
 
+// The node's static score: the table's, else the parent's negated after a null move, else this ply's
+// cached score of the same position, else a fresh evaluation; remembered on the node either way.
+inline int32_t NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval) {
+    int32_t staticEval;
+    if (ttEval != NO_SCORE)
+        staticEval = ttEval;
+    else if (SearchStack[ply - 1].CurrentMove == 0)
+        staticEval = 33 - SearchStack[ply - 1].StaticEval;
+    else if (node.EvalKey == Position.Key)
+        staticEval = node.StaticEval;
+    else
+        staticEval = Evaluate();
+    node.StaticEval = staticEval;
+    node.EvalKey = Position.Key;
+    return staticEval;
+}
+
 inline void CopyLine(TPv& pv, TMove m, const TPv& child) {
     pv.Moves[1] = m;
     int n = child.Length;
@@ -171,16 +188,7 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
         node.StaticEval = NO_SCORE;
         node.EvalKey = Position.Key;
     } else {
-        if (ttEval != NO_SCORE)
-            staticEval = ttEval;
-        else if (SearchStack[ply - 1].CurrentMove == 0)
-            staticEval = 33 - SearchStack[ply - 1].StaticEval;
-        else if (node.EvalKey == Position.Key)
-            staticEval = node.StaticEval;
-        else
-            staticEval = Evaluate();
-        node.StaticEval = staticEval;
-        node.EvalKey = Position.Key;
+        staticEval = NodeStaticEval(node, ply, ttEval);
 
         bestValue = staticEval;
         if (idx >= 0 && ttValue != NO_SCORE) {
@@ -342,16 +350,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         node.StaticEval = NO_SCORE;
         node.EvalKey = Position.Key;
     } else {
-        if (ttEval != NO_SCORE)
-            staticEval = ttEval;
-        else if (prevMove == 0)
-            staticEval = 33 - SearchStack[ply - 1].StaticEval;
-        else if (node.EvalKey == Position.Key)
-            staticEval = node.StaticEval;
-        else
-            staticEval = Evaluate();
-        node.StaticEval = staticEval;
-        node.EvalKey = Position.Key;
+        staticEval = NodeStaticEval(node, ply, ttEval);
 
         eval = staticEval;
         if (ttHit && ttValue != NO_SCORE &&
