@@ -314,23 +314,14 @@ int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list)
         for (uint64_t t = PseudoAttacks[KNIGHT][from] & target & ci.CheckSquares[KNIGHT]; t; t &= t - 1)
             Emit(list, n, MakeMoveCode(from, Lsb(t)));
     }
-    for (uint64_t b = p.Pieces[BISHOP] & ours & ~dc; b; b &= b - 1) {
-        int from = Lsb(b);
-        if (!(PseudoAttacks[BISHOP][from] & target & ci.CheckSquares[BISHOP])) continue;
-        for (uint64_t t = BishopAttacks(from, occ) & target & ci.CheckSquares[BISHOP]; t; t &= t - 1)
-            Emit(list, n, MakeMoveCode(from, Lsb(t)));
-    }
-    for (uint64_t b = p.Pieces[ROOK] & ours & ~dc; b; b &= b - 1) {
-        int from = Lsb(b);
-        if (!(PseudoAttacks[ROOK][from] & target & ci.CheckSquares[ROOK])) continue;
-        for (uint64_t t = RookAttacks(from, occ) & target & ci.CheckSquares[ROOK]; t; t &= t - 1)
-            Emit(list, n, MakeMoveCode(from, Lsb(t)));
-    }
-    for (uint64_t b = p.Pieces[QUEEN] & ours & ~dc; b; b &= b - 1) {
-        int from = Lsb(b);
-        if (!(PseudoAttacks[QUEEN][from] & target & ci.CheckSquares[QUEEN])) continue;
-        for (uint64_t t = QueenAttacks(from, occ) & target & ci.CheckSquares[QUEEN]; t; t &= t - 1)
-            Emit(list, n, MakeMoveCode(from, Lsb(t)));
+    // sliders only when a check square lies on one of their empty-board lines
+    for (int type = BISHOP; type <= QUEEN; ++type) {
+        for (uint64_t b = p.Pieces[type] & ours & ~dc; b; b &= b - 1) {
+            int from = Lsb(b);
+            if (!(PseudoAttacks[type][from] & target & ci.CheckSquares[type])) continue;
+            for (uint64_t t = PieceAttacks(type, from, occ) & target & ci.CheckSquares[type]; t; t &= t - 1)
+                Emit(list, n, MakeMoveCode(from, Lsb(t)));
+        }
     }
     // castlings that check with the rook
     if (p.Castling & CastlingMaskOf(Us)) {
