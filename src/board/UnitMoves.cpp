@@ -94,8 +94,7 @@ inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, b
     }
     for (uint64_t b = p.Pieces[QUEEN] & p.Colors[us]; b; b &= b - 1) {
         int from = Lsb(b);
-        for (uint64_t t = (BishopAttacks(from, occ) | RookAttacks(from, occ)) & target & pinLine(from); t;
-             t &= t - 1) {
+        for (uint64_t t = (BishopAttacks(from, occ) | RookAttacks(from, occ)) & target & pinLine(from); t; t &= t - 1) {
             int to = Lsb(t);
             Emit(list, n, MakeMoveCode(from, to) | ((occ >> to) & 1 ? MOVE_CAPTURE : 0));
         }
@@ -140,10 +139,10 @@ inline TMove CastlingMove(int us, int side) {
 }
 
 // Pawn moves in bulk. With Legal, pinned pawns keep to their line and en passant is tested in full.
-#define TORVEX_PAWN_MOVE(fromExpr, body)                                      \
-    {                                                                         \
-        const int from = (fromExpr);                                          \
-        if (PawnMoveKept<Legal>(from, to, pinned, p.KingSq[Us])) body;        \
+#define TORVEX_PAWN_MOVE(fromExpr, body)                               \
+    {                                                                  \
+        const int from = (fromExpr);                                   \
+        if (PawnMoveKept<Legal>(from, to, pinned, p.KingSq[Us])) body; \
     }
 
 // Capturing promotions of the pawns in promoting onto targets: towards file a first, then towards h.

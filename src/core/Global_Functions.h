@@ -69,7 +69,9 @@ inline uint64_t ShiftUpRight(int colour, uint64_t b) {
     return colour == WHITE ? (b & ~FILE_H_BB) << 9 : (b & ~FILE_H_BB) >> 7;
 }
 // Squares attacked by at least one, and by two, of colour's pawns.
-inline uint64_t PawnAttacksOf(int colour, uint64_t pawns) { return ShiftUpLeft(colour, pawns) | ShiftUpRight(colour, pawns); }
+inline uint64_t PawnAttacksOf(int colour, uint64_t pawns) {
+    return ShiftUpLeft(colour, pawns) | ShiftUpRight(colour, pawns);
+}
 inline uint64_t PawnDoubleAttacksOf(int colour, uint64_t pawns) {
     return ShiftUpLeft(colour, pawns) & ShiftUpRight(colour, pawns);
 }
@@ -77,6 +79,7 @@ inline uint64_t PawnDoubleAttacksOf(int colour, uint64_t pawns) {
 // Castling-right bits of one colour (1/4 king side, 2/8 queen side for White/Black).
 inline int CastlingMaskOf(int colour) { return colour == WHITE ? 3 : 12; }
 
+// clang-format off
 constexpr int CastlingMask[64] = {
     253, 255, 255, 255, 252, 255, 255, 254,
     255, 255, 255, 255, 255, 255, 255, 255,
@@ -87,6 +90,7 @@ constexpr int CastlingMask[64] = {
     255, 255, 255, 255, 255, 255, 255, 255,
     247, 255, 255, 255, 243, 255, 255, 251,
 };
+// clang-format on
 
 // ---- text ----
 std::string SquareName(int sq);

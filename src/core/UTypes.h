@@ -40,11 +40,10 @@ inline TMove MakeMoveCode(int from, int to, int promotion = 0, bool capture = fa
     return static_cast<TMove>(from | (to << 6) | (promotion << 12)) | (capture ? MOVE_CAPTURE : 0);
 }
 
-
 // The one global position (owned by UnitMoves).
 struct TPosition {
     int32_t SideToMove;
-    uint64_t Pieces[6];      // index 1..5 used (pawn..queen); index 0 unused
+    uint64_t Pieces[6];  // index 1..5 used (pawn..queen); index 0 unused
     uint64_t Colors[2];
     int32_t Board[64];
     int32_t KingSq[2];
@@ -81,7 +80,6 @@ struct TUndoInfo {
     int32_t PsqEg;
     int32_t PliesFromNull;
 };
-
 
 struct TCheckInfo {
     uint64_t DcCandidates;

@@ -11,13 +11,13 @@ namespace {
 constexpr int SafeCheckPenalty[7][2] = {{0, 0}, {0, 0}, {792, 1283}, {645, 967}, {1084, 1897}, {772, 1119}, {0, 0}};
 
 // Danger weights of the king-zone and check terms.
-constexpr int WEAK_ZONE_SQUARE = 185;   // a king-zone square only the king or queen defends
-constexpr int UNSAFE_CHECK = 148;       // a check square that is covered but still there
-constexpr int NO_ENEMY_QUEEN = 873;     // attacks without a queen rarely mate
+constexpr int WEAK_ZONE_SQUARE = 185;  // a king-zone square only the king or queen defends
+constexpr int UNSAFE_CHECK = 148;      // a check square that is covered but still there
+constexpr int NO_ENEMY_QUEEN = 873;    // attacks without a queen rarely mate
 constexpr int DANGER_OFFSET = 37;
-constexpr int KNIGHT_DEFENDER = 100;    // a White knight next to its king defends it
-constexpr int PIN_BLOCKER = 98;         // each piece pinned against (or masking) the Black king
-constexpr int DANGER_THRESHOLD = 100;   // below this the king is considered safe
+constexpr int KNIGHT_DEFENDER = 100;   // a White knight next to its king defends it
+constexpr int PIN_BLOCKER = 98;        // each piece pinned against (or masking) the Black king
+constexpr int DANGER_THRESHOLD = 100;  // below this the king is considered safe
 // The quadratic midgame penalty is capped so that it, the shelter and the flank term together
 // always fit the 16-bit half of a packed score (the cap lies far beyond any real attack: it is
 // reached only above a danger of 9051, which takes a pile of promoted pieces).
@@ -29,8 +29,8 @@ constexpr int FLANK_ATTACK = 8;
 
 // The files of the king's flank, by king file.
 constexpr uint64_t FA = FILE_A_BB;
-constexpr uint64_t FlankMask[8] = {
-    FA * 0x07, FA * 0x0F, FA * 0x0F, FA * 0x3C, FA * 0x3C, FA * 0xF0, FA * 0xF0, FA * 0xE0};
+constexpr uint64_t FlankMask[8] = {FA * 0x07, FA * 0x0F, FA * 0x0F, FA * 0x3C,
+                                   FA * 0x3C, FA * 0xF0, FA * 0xF0, FA * 0xE0};
 // Each colour's own five first ranks.
 constexpr uint64_t Camp[2] = {0x000000FFFFFFFFFFULL, 0xFFFFFFFFFF000000ULL};
 
@@ -53,7 +53,6 @@ constexpr int SPACE_MATERIAL = 11000;
 // Files c..f of each colour's second, third and fourth ranks.
 constexpr uint64_t SpaceZone[2] = {0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL};
 
-
 // Danger sum and flank pressure of colour us's king (see KingSafety).
 int KingDangerSum(int us, int& flank) {
     const TEvalState& st = EvalState;
@@ -74,26 +73,20 @@ int KingDangerSum(int us, int& flank) {
     uint64_t unsafe = 0;
     const uint64_t rookSquares = rookLines & st.AttackMap[them][ROOK];
     const uint64_t rc = rookSquares & safe;
-    if (rc)
-        danger += SafeCheckPenalty[ROOK][PopCount(rc) >= 2];
-    else
-        unsafe |= rookSquares;
+    if (rc) danger += SafeCheckPenalty[ROOK][PopCount(rc) >= 2];
+    else unsafe |= rookSquares;
 
     const uint64_t qc = (rookLines | bishopLines) & st.AttackMap[them][QUEEN] & safe & ~st.AttackMap[us][QUEEN] & ~rc;
     if (qc) danger += SafeCheckPenalty[QUEEN][PopCount(qc) >= 2];
 
     const uint64_t bishopSquares = bishopLines & st.AttackMap[them][BISHOP];
     const uint64_t bc = bishopSquares & safe & ~qc;
-    if (bc)
-        danger += SafeCheckPenalty[BISHOP][PopCount(bc) >= 2];
-    else
-        unsafe |= bishopSquares;
+    if (bc) danger += SafeCheckPenalty[BISHOP][PopCount(bc) >= 2];
+    else unsafe |= bishopSquares;
 
     const uint64_t kn = PseudoAttacks[KNIGHT][k] & st.AttackMap[them][KNIGHT];
-    if (kn & safe)
-        danger += SafeCheckPenalty[KNIGHT][PopCount(kn & safe) >= 2];
-    else
-        unsafe |= kn;
+    if (kn & safe) danger += SafeCheckPenalty[KNIGHT][PopCount(kn & safe) >= 2];
+    else unsafe |= kn;
 
     const uint64_t flankAttacks = st.AttackMap[them][ATTACK_ALL] & FlankMask[FileOf(k)] & Camp[us];
     flank = PopCount(flankAttacks) + PopCount(flankAttacks & st.DoubleAttacks[them]);
@@ -162,15 +155,14 @@ TScorePair EvaluateThreats() {
                 AddParts(acc[us], RookThreat[Position.Board[Lsb(b)] & 7]);
             if (weak & st.AttackMap[us][KING]) AddParts(acc[us], KingThreat);
             AddParts(acc[us], Hanging,
-                    PopCount(weak & (~st.AttackMap[them][ATTACK_ALL] | (nonPawn & st.DoubleAttacks[us]))));
+                     PopCount(weak & (~st.AttackMap[them][ATTACK_ALL] | (nonPawn & st.DoubleAttacks[us]))));
             AddParts(acc[us], WeakQueenProtection, PopCount(weak & st.AttackMap[them][QUEEN]));
         }
 
         AddParts(acc[us], RestrictedPiece,
-                PopCount(st.AttackMap[them][ATTACK_ALL] & st.AttackMap[us][ATTACK_ALL] & ~guarded));
+                 PopCount(st.AttackMap[them][ATTACK_ALL] & st.AttackMap[us][ATTACK_ALL] & ~guarded));
 
-        const uint64_t safePawns =
-            st.PawnSet[us] & (~st.AttackMap[them][ATTACK_ALL] | st.AttackMap[us][ATTACK_ALL]);
+        const uint64_t safePawns = st.PawnSet[us] & (~st.AttackMap[them][ATTACK_ALL] | st.AttackMap[us][ATTACK_ALL]);
         AddParts(acc[us], ThreatBySafePawn, PopCount(PawnAttacksOf(us, safePawns) & nonPawn));
     }
     return PackPair(acc);

@@ -20,13 +20,13 @@ constexpr TScoreParts RookFileBonus[2] = {{19, 7}, {48, 29}};
 
 // Mobility: safe squares a piece attacks, by number of squares.
 constexpr TScoreParts KnightMobility[9] = {{-62, -81}, {-53, -56}, {-12, -31}, {-4, -16}, {3, 5},
-                                     {13, 11},   {22, 17},   {28, 20},   {33, 25}};
-constexpr TScoreParts BishopMobility[14] = {{-48, -59}, {-20, -23}, {16, -3}, {26, 13}, {38, 24},
-                                      {51, 42},   {55, 54},   {63, 57}, {63, 65}, {68, 73},
-                                      {81, 78},   {81, 86},   {91, 88}, {98, 97}};
+                                           {13, 11},   {22, 17},   {28, 20},   {33, 25}};
+constexpr TScoreParts BishopMobility[14] = {{-48, -59}, {-20, -23}, {16, -3}, {26, 13}, {38, 24}, {51, 42}, {55, 54},
+                                            {63, 57},   {63, 65},   {68, 73}, {81, 78}, {81, 86}, {91, 88}, {98, 97}};
 constexpr TScoreParts RookMobility[15] = {{-60, -78}, {-20, -17}, {2, 23},   {3, 39},   {3, 70},
-                                    {11, 99},   {22, 103},  {31, 121}, {40, 134}, {40, 139},
-                                    {41, 158},  {48, 164},  {57, 168}, {57, 169}, {62, 172}};
+                                          {11, 99},   {22, 103},  {31, 121}, {40, 134}, {40, 139},
+                                          {41, 158},  {48, 164},  {57, 168}, {57, 169}, {62, 172}};
+// clang-format off
 constexpr TScoreParts QueenMobility[28] = {
     {-30, -48}, {-12, -30}, {-8, -7},   {-9, 19},   {20, 40},   {23, 55},   {23, 59},
     {35, 75},   {38, 78},   {53, 96},   {64, 96},   {65, 100},  {65, 121},  {66, 127},
@@ -78,6 +78,7 @@ inline uint64_t RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
         st.ZoneAttackers[c] += 1;
         st.ZoneAttackWeight[c] += ZoneWeight[type];
     }
+    // clang-format on
     m = PopCount(b & st.MobilityZone[c]);
     return b;
 }
@@ -85,17 +86,14 @@ inline uint64_t RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
 // Mobility is accumulated as plain sums and packed once; 16-bit wrap-around makes this the same
 // as adding every entry half by half.
 inline void AddMobility(const TScoreParts mob[2]) {
-    for (int c = 0; c < 2; c++)
-        EvalState.MobilityScore[c] = ScoreAdd(EvalState.MobilityScore[c], PackParts(mob[c]));
+    for (int c = 0; c < 2; c++) EvalState.MobilityScore[c] = ScoreAdd(EvalState.MobilityScore[c], PackParts(mob[c]));
 }
 
 inline uint64_t OutpostSquares(int c) {
     return OutpostZone[c] & EvalState.AttackMap[c][PAWN] & ~CurrentPawnEntry->AttackSpan[c ^ 1];
 }
 
-inline bool PawnInFront(int c, int sq) {
-    return (ShiftDown(c, Position.Pieces[PAWN]) & SquareBB(sq)) != 0;
-}
+inline bool PawnInFront(int c, int sq) { return (ShiftDown(c, Position.Pieces[PAWN]) & SquareBB(sq)) != 0; }
 
 }  // namespace
 
@@ -107,10 +105,9 @@ void PrepareEvalState() {
     // Pin blockers: the single piece between a king and an enemy slider on its line.
     for (int c = 0; c < 2; c++) {
         const int k = Position.KingSq[c];
-        const uint64_t snipers =
-            ((PseudoAttacks[ROOK][k] & (Position.Pieces[ROOK] | Position.Pieces[QUEEN])) |
-             (PseudoAttacks[BISHOP][k] & (Position.Pieces[BISHOP] | Position.Pieces[QUEEN]))) &
-            Position.Colors[c ^ 1];
+        const uint64_t snipers = ((PseudoAttacks[ROOK][k] & (Position.Pieces[ROOK] | Position.Pieces[QUEEN])) |
+                                  (PseudoAttacks[BISHOP][k] & (Position.Pieces[BISHOP] | Position.Pieces[QUEEN]))) &
+                                 Position.Colors[c ^ 1];
         const uint64_t o = occ & ~snipers;
         uint64_t blockers = 0;
         for (uint64_t s = snipers; s; s &= s - 1) {
@@ -134,8 +131,7 @@ void PrepareEvalState() {
         const uint64_t lowPawns = pawns & (lowRanks | ShiftDown(c, occ));
         // Pieces do not count squares blocked by their own immobile pawns, their king or queen,
         // pinned pieces, or squares covered by enemy pawns.
-        st.MobilityZone[c] =
-            ~(lowPawns | SquareBB(k) | PiecesOf(c, QUEEN) | st.PinBlockers[c] | pe.PawnAttackSet[e]);
+        st.MobilityZone[c] = ~(lowPawns | SquareBB(k) | PiecesOf(c, QUEEN) | st.PinBlockers[c] | pe.PawnAttackSet[e]);
 
         const uint64_t kingAttacks = PseudoAttacks[KING][k];
         for (int t = 0; t < 7; t++) st.AttackMap[c][t] = 0;
@@ -177,10 +173,8 @@ TScorePair EvaluateKnights() {
         const int file = FileOf(s);
         if (onOutpost && (file <= 1 || file >= 6) && !(b & enemies) && PopCount(enemies & flank) <= 1)
             AddParts(acc[c], KnightBadOutpost);
-        else if (onOutpost)
-            AddParts(acc[c], KnightOutpost);
-        else if (b & outposts & ~Position.Colors[c])
-            AddParts(acc[c], KnightReachableOutpost);
+        else if (onOutpost) AddParts(acc[c], KnightOutpost);
+        else if (b & outposts & ~Position.Colors[c]) AddParts(acc[c], KnightReachableOutpost);
 
         if (PawnInFront(c, s)) AddParts(acc[c], MinorBehindPawn);
         AddParts(acc[c], KnightKingDistance, -Distance[Position.KingSq[c]][s]);
@@ -267,8 +261,8 @@ TScorePair EvaluateQueens() {
         RecordAttacks(c, QUEEN, s, BishopAttacks(s, Position.Occupied) | RookAttacks(s, Position.Occupied), m);
         AddParts(mob[c], QueenMobility[m]);
 
-        const uint64_t snipers = (PseudoAttacks[ROOK][s] & PiecesOf(e, ROOK)) |
-                                 (PseudoAttacks[BISHOP][s] & PiecesOf(e, BISHOP));
+        const uint64_t snipers =
+            (PseudoAttacks[ROOK][s] & PiecesOf(e, ROOK)) | (PseudoAttacks[BISHOP][s] & PiecesOf(e, BISHOP));
         const uint64_t o = Position.Occupied & ~snipers;
         for (uint64_t sn = snipers; sn; sn &= sn - 1) {
             const uint64_t between = BetweenBB[s][Lsb(sn)] & o;

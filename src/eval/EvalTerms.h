@@ -16,7 +16,7 @@ constexpr int ATTACK_ALL = 0;
 
 // Scratch record of one full evaluation (colour index 0 White, 1 Black).
 struct TEvalState {
-    uint64_t PinBlockers[2];    // only piece between this colour's king and an aligned enemy slider
+    uint64_t PinBlockers[2];  // only piece between this colour's king and an aligned enemy slider
     uint64_t PawnSet[2];
     uint64_t AllPawns;
     uint64_t MobilityZone[2];   // squares on which this colour's pieces count mobility

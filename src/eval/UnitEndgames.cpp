@@ -32,16 +32,11 @@ struct TEndgameMaterial {
 };
 
 constexpr TEndgameMaterial RecognisedEndgames[] = {
-    {{0, 0, 0, 1, 0}, {0, 0, 0, 0, 0}, EvaluateKXK},
-    {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 0}, EvaluateKXK},
-    {{0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}, EvaluateKBNK},
-    {{0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}, EvaluateKNNK},
-    {{1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, EvaluateKPK},
-    {{0, 0, 0, 1, 0}, {1, 0, 0, 0, 0}, EvaluateKRKP},
-    {{0, 0, 0, 1, 0}, {0, 0, 1, 0, 0}, EvaluateKRKB},
-    {{0, 0, 0, 1, 0}, {0, 1, 0, 0, 0}, EvaluateKRKN},
-    {{0, 0, 0, 0, 1}, {1, 0, 0, 0, 0}, EvaluateKQKP},
-    {{0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}, EvaluateKQKR},
+    {{0, 0, 0, 1, 0}, {0, 0, 0, 0, 0}, EvaluateKXK},   {{0, 0, 0, 0, 1}, {0, 0, 0, 0, 0}, EvaluateKXK},
+    {{0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}, EvaluateKBNK},  {{0, 2, 0, 0, 0}, {0, 0, 0, 0, 0}, EvaluateKNNK},
+    {{1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, EvaluateKPK},   {{0, 0, 0, 1, 0}, {1, 0, 0, 0, 0}, EvaluateKRKP},
+    {{0, 0, 0, 1, 0}, {0, 0, 1, 0, 0}, EvaluateKRKB},  {{0, 0, 0, 1, 0}, {0, 1, 0, 0, 0}, EvaluateKRKN},
+    {{0, 0, 0, 0, 1}, {1, 0, 0, 0, 0}, EvaluateKQKP},  {{0, 0, 0, 0, 1}, {0, 0, 0, 1, 0}, EvaluateKQKR},
     {{0, 2, 0, 0, 0}, {1, 0, 0, 0, 0}, EvaluateKNNKP},
 };
 
@@ -66,8 +61,7 @@ int ScaleLoneRookPawns(int us) {
 TEndgameEvaluator RecognisedEndgame(const int counts[2][6]) {
     for (const TEndgameMaterial& m : RecognisedEndgames)
         for (int strong = WHITE; strong <= BLACK; ++strong)
-            if (SameCounts(counts[strong], m.Strong) && SameCounts(counts[strong ^ 1], m.Weak))
-                return m.Evaluator;
+            if (SameCounts(counts[strong], m.Strong) && SameCounts(counts[strong ^ 1], m.Weak)) return m.Evaluator;
     return nullptr;
 }
 
@@ -102,8 +96,8 @@ int SelectScaleFactor(int strong) {
     // A lone queen against minor pieces.
     if (PopCount(Position.Pieces[QUEEN]) == 1) {
         const int side = PiecesOf(WHITE, QUEEN) ? BLACK : WHITE;
-        return LoneQueenBase +
-               LoneQueenPerMinor * PopCount((Position.Pieces[KNIGHT] | Position.Pieces[BISHOP]) & Position.Colors[side]);
+        return LoneQueenBase + LoneQueenPerMinor * PopCount((Position.Pieces[KNIGHT] | Position.Pieces[BISHOP]) &
+                                                            Position.Colors[side]);
     }
 
     return std::min(NORMAL_SCALE, PawnCountBase + PawnCountStep * PopCount(strongPawns));

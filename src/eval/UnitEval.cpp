@@ -26,9 +26,18 @@ inline int Sign(int v) { return (v > 0) - (v < 0); }
 struct TRunningScore {
     int Mg;
     int Eg;
-    void Add(TScore s) { Mg += ScoreMg(s); Eg += ScoreEg(s); }
-    void Sub(TScore s) { Mg -= ScoreMg(s); Eg -= ScoreEg(s); }
-    void AddPair(const TScorePair& p) { Add(p.White); Sub(p.Black); }
+    void Add(TScore s) {
+        Mg += ScoreMg(s);
+        Eg += ScoreEg(s);
+    }
+    void Sub(TScore s) {
+        Mg -= ScoreMg(s);
+        Eg -= ScoreEg(s);
+    }
+    void AddPair(const TScorePair& p) {
+        Add(p.White);
+        Sub(p.Black);
+    }
     TScore Packed() const { return MakeScore(std::clamp(Mg, -32767, 32767), std::clamp(Eg, -32767, 32767)); }
 };
 

@@ -11,25 +11,14 @@ namespace {
 // Piece groups of the imbalance: 0 bishop pair, 1 pawn, 2 knight, 3 bishop, 4 rook, 5 queen.
 // How a group's value changes with the own pieces of each group (lower triangle, j <= i).
 constexpr int ImbalanceOwn[6][6] = {
-    {1431},
-    {45, 35},
-    {36, 260, -59},
-    {6, 98, 4, -24},
-    {-25, 2, 54, 124, -211},
-    {-185, 21, 124, 137, -126, -16}};
+    {1431}, {45, 35}, {36, 260, -59}, {6, 98, 4, -24}, {-25, 2, 54, 124, -211}, {-185, 21, 124, 137, -126, -16}};
 // ... and with the opponent's pieces of each group (j < i).
-constexpr int ImbalanceOpp[6][6] = {
-    {},
-    {35},
-    {7, 60},
-    {62, 62, 42},
-    {42, 40, 22, -20},
-    {98, 102, -44, 136, 269}};
+constexpr int ImbalanceOpp[6][6] = {{}, {35}, {7, 60}, {62, 62, 42}, {42, 40, 22, -20}, {98, 102, -44, 136, 269}};
 
 // Without pawns, an advantage of at most a bishop is hard to convert.
-constexpr int PawnlessEdgeLimit = 825;       // non-pawn advantage up to a minor piece
-constexpr int PawnlessScaleNoRook = 0;       // less than a rook: cannot mate
-constexpr int PawnlessScaleVsMinor = 4;      // at least a rook, against at most a minor
+constexpr int PawnlessEdgeLimit = 825;   // non-pawn advantage up to a minor piece
+constexpr int PawnlessScaleNoRook = 0;   // less than a rook: cannot mate
+constexpr int PawnlessScaleVsMinor = 4;  // at least a rook, against at most a minor
 constexpr int PawnlessScaleOther = 14;
 
 void CountMaterial(int counts[2][6]) {
@@ -66,8 +55,7 @@ int ImbalanceOf(const int counts[2][6], int us) {
     for (int i = 0; i < 6; ++i) {
         if (!counts[us][i]) continue;
         int v = ImbalanceOwn[i][i] * counts[us][i];
-        for (int j = 0; j < i; ++j)
-            v += ImbalanceOwn[i][j] * counts[us][j] + ImbalanceOpp[i][j] * counts[them][j];
+        for (int j = 0; j < i; ++j) v += ImbalanceOwn[i][j] * counts[us][j] + ImbalanceOpp[i][j] * counts[them][j];
         sum += counts[us][i] * v;
     }
     return sum;
@@ -100,19 +88,16 @@ void ProbeMaterial() {
 
     // Kings and pawns only, one side without pawns: rook pawns may be unwinnable.
     if (n == 0) {
-        if (counts[BLACK][PAWN] == 0)
-            e.ScalingFn[WHITE] = ScaleLoneRookPawnsWhite;
-        else if (counts[WHITE][PAWN] == 0)
-            e.ScalingFn[BLACK] = ScaleLoneRookPawnsBlack;
+        if (counts[BLACK][PAWN] == 0) e.ScalingFn[WHITE] = ScaleLoneRookPawnsWhite;
+        else if (counts[WHITE][PAWN] == 0) e.ScalingFn[BLACK] = ScaleLoneRookPawnsBlack;
     }
     // Without pawns a small material edge rarely wins.
     for (int us = WHITE; us <= BLACK; ++us) {
         const int them = us ^ 1;
         if (counts[us][PAWN] == 0 && npm[us] - npm[them] <= PawnlessEdgeLimit)
-            e.ScaleFactor[us] = static_cast<uint8_t>(
-                npm[us] < NonPawnValue[ROOK] ? PawnlessScaleNoRook
-                : npm[them] <= NonPawnValue[BISHOP] ? PawnlessScaleVsMinor
-                                                    : PawnlessScaleOther);
+            e.ScaleFactor[us] = static_cast<uint8_t>(npm[us] < NonPawnValue[ROOK]        ? PawnlessScaleNoRook
+                                                     : npm[them] <= NonPawnValue[BISHOP] ? PawnlessScaleVsMinor
+                                                                                         : PawnlessScaleOther);
     }
     e.Imbalance = static_cast<int16_t>(ImbalanceFromCounts(counts));
 }

@@ -15,11 +15,11 @@ constexpr int NORMAL_SCALE = 64;
 
 struct TMaterialEntry {
     _hash Key;
-    int16_t Imbalance;               // White minus Black, added to both halves of the score
-    uint8_t Phase;                   // 0..128, 128 = full midgame
-    TEndgameEvaluator Evaluator;     // set only for a recognised endgame
-    TScalingFunction ScalingFn[2];   // consulted when that colour is the strong side
-    uint8_t ScaleFactor[2];          // 0..64, used when ScalingFn gives no answer
+    int16_t Imbalance;              // White minus Black, added to both halves of the score
+    uint8_t Phase;                  // 0..128, 128 = full midgame
+    TEndgameEvaluator Evaluator;    // set only for a recognised endgame
+    TScalingFunction ScalingFn[2];  // consulted when that colour is the strong side
+    uint8_t ScaleFactor[2];         // 0..64, used when ScalingFn gives no answer
 };
 
 constexpr int MATERIAL_TABLE_SIZE = 8192;

@@ -12,8 +12,7 @@ namespace {
 // Chain bonus by relative rank for a pawn that is supported or stands in a phalanx.
 constexpr int PawnChainBonus[7] = {0, 7, 8, 12, 29, 48, 86};
 // A pawn blocked by an enemy pawn on its fifth, sixth or seventh rank.
-constexpr TScore BlockedPawnBonus[3] = {
-    ConstScore(-11, -4), ConstScore(-3, 4), ConstScore(0, 0)};
+constexpr TScore BlockedPawnBonus[3] = {ConstScore(-11, -4), ConstScore(-3, 4), ConstScore(0, 0)};
 constexpr int SupportBonus = 21;
 constexpr TScore DoubledIsolatedPenalty = ConstScore(-11, -56);
 constexpr TScore IsolatedPenalty = ConstScore(-5, -15);
@@ -23,6 +22,7 @@ constexpr TScore DoubledPenalty = ConstScore(-11, -56);
 constexpr TScore DoubleLeverPenalty = ConstScore(0, -56);
 
 // King shelter by distance of the file from the edge and relative rank of the own pawn (midgame).
+// clang-format off
 constexpr int ShelterTable[4][7] = {
     {-6, 81, 93, 58, 39, 18, 25},
     {-43, 61, 35, -49, -29, -11, -63},
@@ -95,9 +95,9 @@ TScore EvaluatePawnsOf(TPawnEntry& e, int us) {
             mg += v;
             eg += v * (r - 2) / 4;
         } else if (!neighbours) {
+            // clang-format on
             // Isolated; a doubled isolated pawn facing an unsupported enemy pawn is worse still.
-            if (opposed && (ourPawns & FileBB(s) & ~ahead & ~SquareBB(s)) &&
-                !(theirPawns & adjacent))
+            if (opposed && (ourPawns & FileBB(s) & ~ahead & ~SquareBB(s)) && !(theirPawns & adjacent))
                 add(DoubledIsolatedPenalty);
             else {
                 add(IsolatedPenalty);
@@ -139,8 +139,7 @@ TScore ShelterAt(int us, int q) {
         if (ro != 0 && ro == rt - 1) {
             mg += ScoreMg(BlockedStormTable[rt]);
             eg += ScoreEg(BlockedStormTable[rt]);
-        } else
-            mg -= StormTable[d][rt];
+        } else mg -= StormTable[d][rt];
     }
     return MakeScore(mg, eg);
 }
@@ -196,8 +195,7 @@ TScore KingShelter(int us) {
     // The king should stay near its own pawns.
     const uint64_t ourPawns = PiecesOf(us, PAWN);
     int m = 6;
-    if (PseudoAttacks[KING][k] & ourPawns)
-        m = 1;
+    if (PseudoAttacks[KING][k] & ourPawns) m = 1;
     else
         for (uint64_t b = ourPawns; b; b &= b - 1) m = std::min<int>(m, Distance[k][Lsb(b)]);
     best = ScoreAdd(best, MakeScore(0, -KingPawnDistanceWeight * m));

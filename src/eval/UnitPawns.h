@@ -14,8 +14,8 @@ struct TPawnEntry {
     int32_t ShelterKingSq[2];    // king square when Shelter was computed; -1 = no valid shelter
     uint64_t Passed[2];
     uint64_t PawnAttackSet[2];
-    uint64_t AttackSpan[2];      // squares the colour's pawns attack now or after advancing
-    int32_t BlockedCount;        // pawn fronts blocked or doubly attacked, both colours
+    uint64_t AttackSpan[2];  // squares the colour's pawns attack now or after advancing
+    int32_t BlockedCount;    // pawn fronts blocked or doubly attacked, both colours
 };
 
 constexpr int PAWN_TABLE_SIZE = 1 << 17;

@@ -94,12 +94,9 @@ void MovesToSan(const TMoveList& moves, int n, std::string texts[]) {
             if (sat[k].xfrom[1] == s.xfrom[1]) rankUnique = false;
         }
         if (!rival) continue;
-        if (!fileUnique && !rankUnique)
-            s.xmove.insert(1, s.xfrom);
-        else if (fileUnique)
-            s.xmove.insert(1, 1, s.xfrom[0]);
-        else
-            s.xmove.insert(1, 1, s.xfrom[1]);
+        if (!fileUnique && !rankUnique) s.xmove.insert(1, s.xfrom);
+        else if (fileUnique) s.xmove.insert(1, 1, s.xfrom[0]);
+        else s.xmove.insert(1, 1, s.xfrom[1]);
     }
 
     for (int i = 0; i < n; i++) texts[i] = sat[i].xmove;

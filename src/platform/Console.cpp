@@ -61,14 +61,15 @@ void FillInput(int timeoutMs) {
     if (got > 0) {
         InputBuffer.append(chunk, static_cast<size_t>(got));
         DropPendingLf();
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN))
-        EndOfInput = true;
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) EndOfInput = true;
 }
 
 // Maps a console attribute (background high nibble, foreground low nibble; bit 1 blue, 2 green,
 // 4 red, 8 intensity) to an ANSI select-graphic-rendition sequence.
 std::string AnsiFor(int attribute) {
-    auto ansiColour = [](int nibble) { return ((nibble & 4) ? 1 : 0) | ((nibble & 2) ? 2 : 0) | ((nibble & 1) ? 4 : 0); };
+    auto ansiColour = [](int nibble) {
+        return ((nibble & 4) ? 1 : 0) | ((nibble & 2) ? 2 : 0) | ((nibble & 1) ? 4 : 0);
+    };
     const int fg = attribute & 15, bg = (attribute >> 4) & 15;
     const int fgCode = ((fg & 8) ? 90 : 30) + ansiColour(fg);
     const int bgCode = ((bg & 8) ? 100 : 40) + ansiColour(bg);
@@ -174,8 +175,7 @@ bool ReadNextLine(std::string& line) {
 void SleepMs(int ms) {
     if (ms <= 0) return;
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 void InitPlatformConsole() {

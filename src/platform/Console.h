@@ -8,8 +8,8 @@ extern bool IsConsole;
 
 // Protocol output: unbuffered, one write per call.
 void WriteRaw(const char* bytes, size_t count);
-void WriteLine(const std::string& text);   // text + LF
-void WriteText(const std::string& text);   // text, no line end
+void WriteLine(const std::string& text);  // text + LF
+void WriteText(const std::string& text);  // text, no line end
 
 // Console text output (logo, board, prompts, tables): UTF-8, lines end with CR LF, flushed every write.
 void ConsoleWrite(const std::string& text);
@@ -21,10 +21,10 @@ void SetColour(int index);
 void SetTextAttribute(int attribute);
 
 // Input: one buffer shared by the main loop and every prompt.
-int InputAvailable();                    // bytes up to and including the next line end, or 0
-std::string ReadInputLine(int count);    // takes that many bytes, trimmed of codes <= 32
-bool InputEnded();                       // end of input reached and no complete line left
-void WaitForInput(int timeoutMs);        // sleeps until input arrives or the timeout passes
+int InputAvailable();                  // bytes up to and including the next line end, or 0
+std::string ReadInputLine(int count);  // takes that many bytes, trimmed of codes <= 32
+bool InputEnded();                     // end of input reached and no complete line left
+void WaitForInput(int timeoutMs);      // sleeps until input arrives or the timeout passes
 void SleepMs(int ms);
 // Blocks until a whole line is there (trimmed into line, true) or the input has ended (false).
 // For prompts that need an answer before they go on.

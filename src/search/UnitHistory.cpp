@@ -160,12 +160,9 @@ void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p) {
             TMove m = EntryMove(list.Entries[i]);
             int32_t s = SeeSign(m);
             int32_t score;
-            if (s < 0)
-                score = s - EVASION_CAPTURE_BONUS;
-            else if (IsCaptureMove(m))
-                score = MvvLva[PieceOn(MoveTo(m))][PieceOn(MoveFrom(m))] + EVASION_CAPTURE_BONUS;
-            else
-                score = History[PieceOn(MoveFrom(m))][MoveTo(m)];
+            if (s < 0) score = s - EVASION_CAPTURE_BONUS;
+            else if (IsCaptureMove(m)) score = MvvLva[PieceOn(MoveTo(m))][PieceOn(MoveFrom(m))] + EVASION_CAPTURE_BONUS;
+            else score = History[PieceOn(MoveFrom(m))][MoveTo(m)];
             SetScore(list, i, score);
         }
     }
@@ -183,14 +180,12 @@ TMove NextEvasion(TMoveList& list, TPlyInfo& p, TMove ttMove) {
 // Killer and counter moves are quiet moves from other positions: usable only onto an empty square.
 // They never carry capture or promotion bits (the search records only quiet moves), so a code that
 // does (an en-passant capture, a promotion the capture stage hands out) is refused rather than repeated.
-inline bool UsableQuiet(TMove m) {
-    return m != 0 && (m & 0xF000) == 0 && PieceOn(MoveTo(m)) == 0 && IsPseudoLegal(m);
-}
+inline bool UsableQuiet(TMove m) { return m != 0 && (m & 0xF000) == 0 && PieceOn(MoveTo(m)) == 0 && IsPseudoLegal(m); }
 
 }  // namespace
 
-TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply,
-               int depth, bool skipQuiets) {
+TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply, int depth,
+               bool skipQuiets) {
     TPlyInfo& p = SearchStack[ply];
     for (;;) {
         switch (p.Stage) {
@@ -266,10 +261,8 @@ TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, T
                 p.Stage = STAGE_EVASIONS;
                 GenerateScoredEvasions(list, p);
                 break;
-            case STAGE_EVASIONS:
-                return NextEvasion(list, p, ttMove);
-            default:
-                return NO_MOVE;
+            case STAGE_EVASIONS: return NextEvasion(list, p, ttMove);
+            default: return NO_MOVE;
         }
     }
 }
@@ -319,10 +312,8 @@ TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& tt
                 p.Stage = STAGE_EVASIONS;
                 GenerateScoredEvasions(list, p);
                 break;
-            case STAGE_EVASIONS:
-                return NextEvasion(list, p, ttMove);
-            default:
-                return NO_MOVE;
+            case STAGE_EVASIONS: return NextEvasion(list, p, ttMove);
+            default: return NO_MOVE;
         }
     }
 }
@@ -347,8 +338,7 @@ TMove NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold
                     if (m != ttMove && See(m) >= threshold) return m;
                 }
                 return NO_MOVE;
-            default:
-                return NO_MOVE;
+            default: return NO_MOVE;
         }
     }
 }

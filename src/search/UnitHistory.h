@@ -62,8 +62,8 @@ int32_t QuietHistoryScore(int ply, int piece, int to);
 void UpdateQuietStats(TMove bestMove, TMove prevMove, int depth, int ply, int quietCount, const TMove* quiets,
                       int32_t excess);
 
-TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply,
-               int depth, bool skipQuiets);
+TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply, int depth,
+               bool skipQuiets);
 TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& ttMove, int ply, int depth,
                          TMove recaptureMove);
 TMove NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold);

@@ -90,14 +90,10 @@ inline bool ReverseMoveLoses(TMove m) {
 // cached score of the same position, else a fresh evaluation; remembered on the node either way.
 inline int32_t NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval) {
     int32_t staticEval;
-    if (ttEval != NO_SCORE)
-        staticEval = ttEval;
-    else if (SearchStack[ply - 1].CurrentMove == 0)
-        staticEval = 33 - SearchStack[ply - 1].StaticEval;
-    else if (node.EvalKey == Position.Key)
-        staticEval = node.StaticEval;
-    else
-        staticEval = Evaluate();
+    if (ttEval != NO_SCORE) staticEval = ttEval;
+    else if (SearchStack[ply - 1].CurrentMove == 0) staticEval = 33 - SearchStack[ply - 1].StaticEval;
+    else if (node.EvalKey == Position.Key) staticEval = node.StaticEval;
+    else staticEval = Evaluate();
     node.StaticEval = staticEval;
     node.EvalKey = Position.Key;
     return staticEval;
@@ -161,8 +157,7 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
     if (pvNode) pv.Length = 0;
 
     const bool inCheck = InCheck();
-    if (ply >= 127 || IsFiftyMoveDraw() || IsRepetition(ply))
-        return (ply >= 127 && !inCheck) ? Evaluate() : 0;
+    if (ply >= 127 || IsFiftyMoveDraw() || IsRepetition(ply)) return (ply >= 127 && !inCheck) ? Evaluate() : 0;
 
     const int ttDepth = (inCheck || depth >= 0) ? 0 : -1;
 
@@ -217,8 +212,7 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
 
         // Delta pruning: even winning the captured piece cannot lift the score to alpha.
         if (!inCheck && !givesCheck && futilityBase > -MATE_BOUND &&
-            !(TypeOf(Position.Board[from]) == PAWN && RelativeRank(us, to) >= 4) &&
-            Position.NonPawnMaterial[us] > 0) {
+            !(TypeOf(Position.Board[from]) == PAWN && RelativeRank(us, to) >= 4) && Position.NonPawnMaterial[us] > 0) {
             int32_t futilityValue = futilityBase + PieceValueEg[Position.Board[to]];
             if (Position.Board[to] == 0 && IsCaptureMove(m)) futilityValue += 206;
             if (futilityValue <= alpha) {
@@ -256,9 +250,9 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
 
     if (inCheck && bestValue == NO_SCORE) return MatedIn(ply);
 
-    const int storeBound = bestValue >= beta                        ? BOUND_LOWER
-                           : (pvNode && bestValue > oldAlpha)       ? BOUND_EXACT
-                                                                    : BOUND_UPPER;
+    const int storeBound = bestValue >= beta                  ? BOUND_LOWER
+                           : (pvNode && bestValue > oldAlpha) ? BOUND_EXACT
+                                                              : BOUND_UPPER;
     StoreHash(Position.Key, ValueToHash(bestValue, ply), ttDepth, storeBound, bestMove, staticEval);
     return bestValue;
 }
@@ -266,8 +260,8 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
 // ---------------------------------------------------------------------------------------------------
 // Alpha-beta
 
-int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv,
-                  bool skipPruning, TMove excludedMove, bool cutNode) {
+int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv, bool skipPruning,
+                  TMove excludedMove, bool cutNode) {
     if (depth < 1) return QSearch(pvNode, alpha, beta, 0, ply, pv);
 
     SearchLimits.NodeCount++;
@@ -353,8 +347,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         staticEval = NodeStaticEval(node, ply, ttEval);
 
         eval = staticEval;
-        if (ttHit && ttValue != NO_SCORE &&
-            (((bound & 2) && ttValue < eval) || ((bound & 1) && ttValue > eval)))
+        if (ttHit && ttValue != NO_SCORE && (((bound & 2) && ttValue < eval) || ((bound & 1) && ttValue > eval)))
             eval = ttValue;
         improving = node.StaticEval >= SearchStack[ply - 2].StaticEval || node.StaticEval == NO_SCORE ||
                     SearchStack[ply - 2].StaticEval == NO_SCORE;
@@ -387,8 +380,9 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
                     // Deep cut-offs are verified without null moves for this side near the top.
                     NmpMinPly = ply + 3 * nullDepth / 4;
                     NmpColor = us;
-                    const int32_t v = nullDepth < 1 ? QSearch(false, alpha, beta, 0, ply, child)
-                                                    : AlphaBeta(false, alpha, beta, nullDepth, ply, child, true, 0, false);
+                    const int32_t v = nullDepth < 1
+                                          ? QSearch(false, alpha, beta, 0, ply, child)
+                                          : AlphaBeta(false, alpha, beta, nullDepth, ply, child, true, 0, false);
                     NmpMinPly = 0;
                     NmpColor = -1;
                     if (v >= beta) return nullValue;
@@ -542,10 +536,8 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
                     if (SearchStack[ply - 1].MoveNumber > 15) r -= 1;
                     if (ttCapture) r += 1;
                     if (moveCountPruning && !formerPv) r += 1;
-                    if (cutNode)
-                        r += 2;
-                    else if (ReverseMoveLoses(m))
-                        r -= 2;
+                    if (cutNode) r += 2;
+                    else if (ReverseMoveLoses(m)) r -= 2;
                     r -= std::clamp((QuietHistoryScore(ply, Position.Board[to], to) - 4096) / 16384, -2, 2);
                 }
                 if (r > 0) {
@@ -568,10 +560,8 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
             if (value > alpha) {
                 bestMove = m;
                 if (pvNode) CopyLine(pv, m, child);
-                if (pvNode && value < beta)
-                    alpha = value;
-                else
-                    break;
+                if (pvNode && value < beta) alpha = value;
+                else break;
             }
         }
         if (quiet && m != bestMove) quiets[++quietCount] = m;
@@ -580,8 +570,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
     if (moveCount == 0) {
         bestValue = excludedMove != 0 ? alpha : inCheck ? MatedIn(ply) : 0;
     } else if (bestMove != 0) {
-        if (IsQuiet(bestMove))
-            UpdateQuietStats(bestMove, prevMove, depth, ply, quietCount, quiets, bestValue - beta);
+        if (IsQuiet(bestMove)) UpdateQuietStats(bestMove, prevMove, depth, ply, quietCount, quiets, bestValue - beta);
         if (SearchStack[ply - 1].MoveNumber == 1 && IsQuiet(prevMove)) {
             const int sq = MoveTo(prevMove);
             UpdateContinuationHistories(ply - 1, Position.Board[sq], sq, -HistoryBonus(depth + 1));
@@ -593,9 +582,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
     }
 
     if (excludedMove == 0) {
-        const int storeBound = bestValue >= beta                   ? BOUND_LOWER
-                               : (pvNode && bestMove != 0)         ? BOUND_EXACT
-                                                                   : BOUND_UPPER;
+        const int storeBound = bestValue >= beta ? BOUND_LOWER : (pvNode && bestMove != 0) ? BOUND_EXACT : BOUND_UPPER;
         StoreHash(posKey, ValueToHash(bestValue, ply), depth, storeBound, bestMove, staticEval);
     }
     return bestValue;
@@ -652,8 +639,7 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
                       " info currmove " + MoveToUci(m));
 
         const bool givesCheck = GivesCheck(m, ci);
-        const int extension =
-            (givesCheck && ((ci.DcCandidates & SquareBB(MoveFrom(m))) || SeeSign(m) >= 0)) ? 1 : 0;
+        const int extension = (givesCheck && ((ci.DcCandidates & SquareBB(MoveFrom(m))) || SeeSign(m) >= 0)) ? 1 : 0;
         const int newDepth = depth + extension - 1;
         const int piece = Position.Board[MoveFrom(m)];
 
@@ -819,14 +805,11 @@ void PrintInfo(int32_t score, const TPv& line, int kind) {
 
     const uint64_t elapsed = ElapsedMs();
     const uint64_t nps = elapsed == 0 ? 9999999 : SearchLimits.NodeCount * 1000 / elapsed;
-    std::string text = "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth) +
-                       " score ";
-    if (score < -MATE_BOUND)
-        text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
-    else if (score > MATE_BOUND)
-        text += "mate " + std::to_string((MATE_SCORE - score) / 2);
-    else
-        text += "cp " + std::to_string(DisplayScore(score));
+    std::string text =
+        "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth) + " score ";
+    if (score < -MATE_BOUND) text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
+    else if (score > MATE_BOUND) text += "mate " + std::to_string((MATE_SCORE - score) / 2);
+    else text += "cp " + std::to_string(DisplayScore(score));
     if (kind == INFO_LOWER) text += " lowerbound";
     if (kind == INFO_UPPER) text += " upperbound";
     text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(SearchLimits.NodeCount) + " nps " +

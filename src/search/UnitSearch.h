@@ -14,10 +14,10 @@ struct TPv {
 };
 
 // ---- search state ----
-extern int32_t SearchPly;        // moves made since the current root move started (MakeMove counts it)
-extern int32_t SelDepth;         // largest SearchPly reached in this search
-extern bool StopSearch;          // the search must unwind at once
-extern TMove BestMove;           // best root move known, 0 if none
+extern int32_t SearchPly;  // moves made since the current root move started (MakeMove counts it)
+extern int32_t SelDepth;   // largest SearchPly reached in this search
+extern bool StopSearch;    // the search must unwind at once
+extern TMove BestMove;     // best root move known, 0 if none
 extern int32_t BestScore;
 extern TMoveList RootMoves;
 extern int32_t RootMoveCount;
@@ -34,11 +34,11 @@ extern int32_t NmpMinPly;
 extern int32_t NmpColor;
 
 // ---- selective-search tables, filled once by InitSearchTables ----
-extern int32_t Reductions[65];                 // 1..64
-extern int32_t LmrReduction[2][129][257];      // [improving][depth 1..128][moveCount 1..256]
-extern int32_t RfpMargin[2][17];               // [improving][depth 0..16]
-extern int32_t QuietFutilityMargin[17];        // [lmrDepth 0..16]
-extern int32_t LmpCount[2][17];                // [improving][depth 0..16]
+extern int32_t Reductions[65];             // 1..64
+extern int32_t LmrReduction[2][129][257];  // [improving][depth 1..128][moveCount 1..256]
+extern int32_t RfpMargin[2][17];           // [improving][depth 0..16]
+extern int32_t QuietFutilityMargin[17];    // [lmrDepth 0..16]
+extern int32_t LmpCount[2][17];            // [improving][depth 0..16]
 
 // Info-line kinds.
 constexpr int INFO_EXACT = 0;
@@ -55,8 +55,8 @@ void RunSearch();
 void IterativeDeepening();
 int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove);
 void SortRootMoves(TMove move);
-int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv,
-                  bool skipPruning, TMove excludedMove, bool cutNode);
+int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv, bool skipPruning,
+                  TMove excludedMove, bool cutNode);
 int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv);
 
 void PrintInfo(int32_t score, const TPv& line, int kind);

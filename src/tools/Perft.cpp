@@ -23,7 +23,7 @@ inline TPerftEntry& Slot(_hash key) { return PerftCache[static_cast<uint64_t>(ke
 
 // Floating point brought to the nearest integer, halves to even.
 uint64_t RoundEven(double x) {
-    if (!(x < 1.8e19)) return UINT64_MAX;   // beyond any count, and never an out-of-range conversion
+    if (!(x < 1.8e19)) return UINT64_MAX;  // beyond any count, and never an out-of-range conversion
     return static_cast<uint64_t>(std::nearbyint(x));
 }
 
@@ -43,7 +43,8 @@ std::string SuiteColumns(int depth, int64_t count) {
 }
 
 std::string TableLine(int first, int64_t nodes, uint64_t ms) {
-    return FormatThousands(first, 5) + FormatThousands(nodes, 16) + PadText(FormatElapsed(static_cast<uint32_t>(ms)), -10) +
+    return FormatThousands(first, 5) + FormatThousands(nodes, 16) +
+           PadText(FormatElapsed(static_cast<uint32_t>(ms)), -10) +
            PadText(FormatNps(ms, static_cast<uint64_t>(nodes)), -8);
 }
 
@@ -134,7 +135,9 @@ void FramedCommand(int depth, const std::string& name, const std::string& title,
 
 }  // namespace
 
-void PerftCommand(int depth) { FramedCommand(depth, "perft", "PERFT ", "Depth           Nodes      Time     NPS", PerftTable); }
+void PerftCommand(int depth) {
+    FramedCommand(depth, "perft", "PERFT ", "Depth           Nodes      Time     NPS", PerftTable);
+}
 
 void DivideCommand(int depth) { FramedCommand(depth, "divide", "DIVIDE ", "#      Move     Nodes", DivideTable); }
 

@@ -24,7 +24,7 @@ extern TPerftEntry* PerftCache;
 // Expected counts of the current perft-suite position, indexed by depth 1..128.
 extern int64_t PerftExpected[PERFT_MAX_DEPTH + 1];
 
-void CreatePerftCache();    // all entries zero
+void CreatePerftCache();  // all entries zero
 void ReleasePerftCache();
 
 // Leaf count; caches the move counts of the positions one ply above the leaves. Works without a cache too.

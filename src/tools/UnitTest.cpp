@@ -279,8 +279,7 @@ void RunTestSuite() {
     file.close();
 
     WriteLine("Tests solved by time");
-    for (int i = 0; i <= HISTOGRAM_SECONDS; i++)
-        WriteLine(std::to_string(i) + " Secs " + std::to_string(histogram[i]));
+    for (int i = 0; i <= HISTOGRAM_SECONDS; i++) WriteLine(std::to_string(i) + " Secs " + std::to_string(histogram[i]));
     WriteLine(">10 Secs " + std::to_string(histogram[HISTOGRAM_SECONDS + 1]));
     if (!failed.empty()) {
         WriteLine("Failed tests");

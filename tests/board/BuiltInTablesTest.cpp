@@ -12,12 +12,18 @@ TEST(BuiltInTables, KeyWordOrder) {
         int Word;
         _hash Key;
     } cases[] = {
-        {0, PieceKeys[WHITE][PAWN][0]},      {63, PieceKeys[WHITE][PAWN][63]},
-        {64, PieceKeys[WHITE][KNIGHT][0]},   {384, PieceKeys[BLACK][PAWN][0]},
-        {767, PieceKeys[BLACK][KING][63]},   {768, EpKeys[0]},
-        {832, CastlingKeys[0]},              {847, CastlingKeys[15]},
-        {848, MaterialKeys[WHITE][PAWN][0]}, {859, MaterialKeys[WHITE][KNIGHT][0]},
-        {903, MaterialKeys[BLACK][PAWN][0]}, {957, MaterialKeys[BLACK][QUEEN][10]},
+        {0, PieceKeys[WHITE][PAWN][0]},
+        {63, PieceKeys[WHITE][PAWN][63]},
+        {64, PieceKeys[WHITE][KNIGHT][0]},
+        {384, PieceKeys[BLACK][PAWN][0]},
+        {767, PieceKeys[BLACK][KING][63]},
+        {768, EpKeys[0]},
+        {832, CastlingKeys[0]},
+        {847, CastlingKeys[15]},
+        {848, MaterialKeys[WHITE][PAWN][0]},
+        {859, MaterialKeys[WHITE][KNIGHT][0]},
+        {903, MaterialKeys[BLACK][PAWN][0]},
+        {957, MaterialKeys[BLACK][QUEEN][10]},
         {958, SideKey},
     };
     for (auto c : cases) EXPECT_EQ(static_cast<_hash>(words[c.Word]), c.Key) << c.Word;
@@ -34,9 +40,9 @@ TEST(BuiltInTables, PieceSquareWordOrder) {
         int Word, Code;
         const char* Square;
     } cases[] = {
-        {0, BISHOP, "a1"}, {3, BISHOP, "d1"},  {4, BISHOP, "a2"}, {31, BISHOP, "d8"}, {32, KING, "a1"},
-        {64, KNIGHT, "a1"}, {96, PAWN, "a2"},  {143, PAWN, "h7"}, {144, QUEEN, "a1"}, {176, ROOK, "a1"},
-        {207, ROOK, "d8"},
+        {0, BISHOP, "a1"},  {3, BISHOP, "d1"},  {4, BISHOP, "a2"}, {31, BISHOP, "d8"},
+        {32, KING, "a1"},   {64, KNIGHT, "a1"}, {96, PAWN, "a2"},  {143, PAWN, "h7"},
+        {144, QUEEN, "a1"}, {176, ROOK, "a1"},  {207, ROOK, "d8"},
     };
     for (auto c : cases) {
         EXPECT_EQ(PsqTables[c.Code][ParseSquare(c.Square)], value(c.Word)) << c.Word;

@@ -35,8 +35,7 @@ std::array<int, 4> OrderKey(TGenerator gen, TMove m, const TCheckInfo& ci) {
     const int from = MoveFrom(m), to = MoveTo(m), type = TypeAt(from);
     const int right = FileOf(to) > FileOf(from) ? 1 : 0;
     const int step = to > from ? to - from : from - to;
-    const int promo = MovePromotion(m) == QUEEN ? 0 : MovePromotion(m) == KNIGHT ? 1
-                    : MovePromotion(m) == ROOK  ? 2 : 3;
+    const int promo = MovePromotion(m) == QUEEN ? 0 : MovePromotion(m) == KNIGHT ? 1 : MovePromotion(m) == ROOK ? 2 : 3;
     const bool castling = type == KING && step == 2;
     const bool capture = (m & MOVE_CAPTURE) != 0;
     switch (gen) {
@@ -98,8 +97,8 @@ std::string MirroredFen(const std::string& fen) {
     for (int r = 0; r < 8; ++r) ranks[r] = NextToken(board, '/');
     for (int r = 7; r >= 0; --r) mirrored += ranks[r] + (r ? "/" : "");
     auto swapCase = [](std::string t) {
-        for (char& ch : t) ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch)
-                                                                                               : std::toupper(ch));
+        for (char& ch : t)
+            ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch));
         return t;
     };
     if (ep != "-") ep[1] = static_cast<char>('1' + '8' - ep[1]);
@@ -149,12 +148,12 @@ TEST(MoveGen, StoredMoveTestAcceptsExactlyTheGeneratedMoves) {
             for (TMove m = 0; m <= 0xFFFF; ++m) {
                 const int from = MoveFrom(m), to = MoveTo(m);
                 const int step = to > from ? to - from : from - to;
-                const bool special = MovePromotion(m) || (TypeAt(from) == KING && step == 2) ||
-                                     (TypeAt(from) == PAWN && (m & MOVE_CAPTURE) && to == Position.EpSquare &&
-                                      PieceAt(to) == 0);
+                const bool special =
+                    MovePromotion(m) || (TypeAt(from) == KING && step == 2) ||
+                    (TypeAt(from) == PAWN && (m & MOVE_CAPTURE) && to == Position.EpSquare && PieceAt(to) == 0);
                 const bool expected = special ? legalSet.count(m) > 0 : generated.count(m) > 0;
-                ASSERT_EQ(IsPseudoLegal(m), expected) << f << " " << MoveText(m) << " capture bit "
-                                                      << ((m & MOVE_CAPTURE) != 0);
+                ASSERT_EQ(IsPseudoLegal(m), expected)
+                    << f << " " << MoveText(m) << " capture bit " << ((m & MOVE_CAPTURE) != 0);
             }
         }
     SetFen(StartFen, false);
@@ -165,9 +164,8 @@ TEST(MoveGen, FixedOrders) {
         const char* Fen;
         Texts Legal;
     } cases[] = {
-        {StartFen,
-         {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3", "h2h3", "a2a4",
-          "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"}},
+        {StartFen, {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3",
+                    "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"}},
         // captures (pieces, then pawn captures up-left before up-right, then promotions), then quiets
         {"3r3k/4P3/8/8/8/8/8/K7 w - - 0 1",
          {"e7d8q", "e7d8n", "e7d8r", "e7d8b", "e7e8q", "a1b1", "a1a2", "a1b2", "e7e8n", "e7e8r", "e7e8b"}},
@@ -294,14 +292,14 @@ TEST(MoveGen, StoredMoveTest) {
     };
     EXPECT_TRUE(IsPseudoLegal(code("e2", "e4")));
     EXPECT_TRUE(IsPseudoLegal(code("g1", "f3")));
-    EXPECT_FALSE(IsPseudoLegal(code("g1", "e2")));       // own piece on the destination
-    EXPECT_FALSE(IsPseudoLegal(code("e7", "e5")));       // not our piece
+    EXPECT_FALSE(IsPseudoLegal(code("g1", "e2")));  // own piece on the destination
+    EXPECT_FALSE(IsPseudoLegal(code("e7", "e5")));  // not our piece
     EXPECT_FALSE(IsPseudoLegal(code("e2", "e4", 0, true)));
     EXPECT_FALSE(IsPseudoLegal(code("e2", "e2")));
     EXPECT_FALSE(IsPseudoLegal(NO_MOVE));
     ASSERT_TRUE(SetFen("4k3/4P3/8/8/8/4P3/8/4K3 w - - 0 1", false));
     EXPECT_FALSE(IsPseudoLegal(code("e3", "e5")));
-    EXPECT_FALSE(IsPseudoLegal(code("e7", "e8")));       // last rank needs a promotion type
+    EXPECT_FALSE(IsPseudoLegal(code("e7", "e8")));  // last rank needs a promotion type
     EXPECT_TRUE(IsPseudoLegal(code("e3", "e4")));
     // the capture bit must match the destination
     ASSERT_TRUE(SetFen("4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", false));
@@ -314,10 +312,10 @@ TEST(MoveGen, StoredMoveTest) {
     EXPECT_TRUE(IsPseudoLegal(code("a3", "e3")));
     EXPECT_FALSE(IsPseudoLegal(code("a3", "a8")));
     EXPECT_TRUE(IsPseudoLegal(code("e2", "d2")));
-    EXPECT_FALSE(IsPseudoLegal(code("e2", "e1")));       // still on the rook's line
+    EXPECT_FALSE(IsPseudoLegal(code("e2", "e1")));  // still on the rook's line
     ASSERT_TRUE(SetFen("4k3/8/8/8/4r3/R1n5/4K3/8 w - - 0 1", true));
     EXPECT_TRUE(IsPseudoLegal(code("e2", "d2")));
-    EXPECT_FALSE(IsPseudoLegal(code("a3", "e3")));      // double check: king moves only
+    EXPECT_FALSE(IsPseudoLegal(code("a3", "e3")));  // double check: king moves only
     SetFen(StartFen, false);
 }
 
@@ -327,20 +325,20 @@ TEST(MoveGen, GivesCheckAndIsLegalCases) {
         const char* Move;
         bool Check;
     } checks[] = {
-        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},        // the rook arrives on f1 under the king
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},  // the rook arrives on f1 under the king
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
         {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},
-        {"7k/8/8/3pP3/8/8/8/B3K3 w - d6 0 1", "e5d6", true},     // en passant uncovers the bishop
-        {"6k1/8/8/3pP3/8/8/B7/4K3 w - d6 0 1", "e5d6", true},    // ... by removing the taken pawn
-        {"1B6/8/8/3pP3/8/8/7k/4K3 w - d6 0 1", "e5d6", false},   // the capturing pawn shuts the line again
+        {"7k/8/8/3pP3/8/8/8/B3K3 w - d6 0 1", "e5d6", true},    // en passant uncovers the bishop
+        {"6k1/8/8/3pP3/8/8/B7/4K3 w - d6 0 1", "e5d6", true},   // ... by removing the taken pawn
+        {"1B6/8/8/3pP3/8/8/7k/4K3 w - d6 0 1", "e5d6", false},  // the capturing pawn shuts the line again
         {"8/8/8/K2pP2k/8/8/8/R7 w - d6 0 1", "e5d6", false},
-        {"8/8/8/R2pP2k/8/8/8/K7 w - d6 0 1", "e5d6", true},      // both pawns leave the fifth rank
-        {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4c5", true},     // discovered check by the rook
-        {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4f6", true},     // direct and discovered
+        {"8/8/8/R2pP2k/8/8/8/K7 w - d6 0 1", "e5d6", true},   // both pawns leave the fifth rank
+        {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4c5", true},  // discovered check by the rook
+        {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4f6", true},  // direct and discovered
         {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8q", true},
         {"2k5/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8n", false},
         {"8/4P3/3k4/8/8/8/8/4K3 w - - 0 1", "e7e8n", true},
-        {"8/3P4/8/8/8/8/K7/3k4 w - - 0 1", "d7d8r", true},       // the pawn no longer shuts the file
+        {"8/3P4/8/8/8/8/K7/3k4 w - - 0 1", "d7d8r", true},  // the pawn no longer shuts the file
         {"8/3P4/8/8/8/8/K7/3k4 w - - 0 1", "d7d8b", false},
         {"3k4/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", false},
     };

@@ -57,7 +57,7 @@ TEST(PsqTables, SumsAreWhiteMinusBlack) {
     }
     // a lone extra white queen is worth her material and placement
     ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false));
-    EXPECT_EQ(Position.PsqMg, ScoreMg(PsqTables[QUEEN][3]) + ScoreMg(PsqTables[KING][4]) +
-                                  ScoreMg(PsqTables[KING + 8][60]));
+    EXPECT_EQ(Position.PsqMg,
+              ScoreMg(PsqTables[QUEEN][3]) + ScoreMg(PsqTables[KING][4]) + ScoreMg(PsqTables[KING + 8][60]));
     SetFen(StartFen, false);
 }

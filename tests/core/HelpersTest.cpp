@@ -7,7 +7,9 @@ TEST(Helpers, BitsScoresAndSquares) {
     EXPECT_EQ(PopCount(0x8000000000000001ULL), 2);
     EXPECT_EQ(Lsb(0x8000000000000100ULL), 8);
     EXPECT_EQ(Msb(0x8000000000000100ULL), 63);
-    struct { int Mg, Eg; } scores[] = {{-5, 7}, {3, -2}, {-32768, 32767}, {32767, -32768}, {0, -1}, {-1, 0}};
+    struct {
+        int Mg, Eg;
+    } scores[] = {{-5, 7}, {3, -2}, {-32768, 32767}, {32767, -32768}, {0, -1}, {-1, 0}};
     for (auto s : scores) {
         TScore packed = MakeScore(s.Mg, s.Eg);
         EXPECT_EQ(ScoreMg(packed), s.Mg);
@@ -64,7 +66,10 @@ TEST(Helpers, BitboardMasksAndPawnShiftsMatchSquareCoordinates) {
 }
 
 TEST(Helpers, SquareNamesAndPieceLetters) {
-    struct { const char* Text; int Square; } cases[] = {
+    struct {
+        const char* Text;
+        int Square;
+    } cases[] = {
         {"e3", 20}, {"h8", 63}, {"a1", 0}, {"E3", -1}, {"e9", -1}, {"e", -1}, {"i1", -1}, {"e33", -1}, {"", -1},
     };
     for (auto c : cases) EXPECT_EQ(ParseSquare(c.Text), c.Square) << c.Text;
@@ -82,7 +87,12 @@ TEST(Helpers, SquareNamesAndPieceLetters) {
 }
 
 TEST(Helpers, NextTokenAndTrim) {
-    struct { const char* Rest; char Sep; const char* Field; const char* Left; } cases[] = {
+    struct {
+        const char* Rest;
+        char Sep;
+        const char* Field;
+        const char* Left;
+    } cases[] = {
         {"  e2e4   e7e5 ", ' ', "e2e4", "e7e5"},
         {"e2e4", ' ', "e2e4", ""},
         {"", ' ', "", ""},

@@ -8,7 +8,12 @@
 #include "eval/UnitPawns.h"
 
 TEST(EndgameScaling, ScaleFactorWorkedFigures) {
-    const struct { const char* Fen; int Strong; int Factor; const char* Why; } cases[] = {
+    const struct {
+        const char* Fen;
+        int Strong;
+        int Factor;
+        const char* Why;
+    } cases[] = {
         {"4k3/4b3/8/1P6/P7/8/2B5/4K3 w - - 0 1", WHITE, 26, "opposite bishops, two passers"},
         {"4k3/4b3/8/8/8/8/P1B5/4K3 w - - 0 1", WHITE, 22, "opposite bishops, one passer"},
         {"r3k3/4b3/8/8/8/8/PPB5/R3K3 w - - 0 1", WHITE, 22 + 3 * 5, "opposite bishops with rooks"},
@@ -41,16 +46,19 @@ TEST(EndgameScaling, EntryFactorOtherThan64IsUsedUnchanged) {
 }
 
 TEST(EndgameScaling, LoneRookPawns) {
-    const struct { const char* Fen; int White, Black; } cases[] = {
+    const struct {
+        const char* Fen;
+        int White, Black;
+    } cases[] = {
         // Black has no pawns in the first six, so its own function always answers 0.
-        {"k7/8/8/P7/8/8/8/4K3 w - - 0 1", 0, 0},      // king in front of the pawn
-        {"1k6/8/8/P7/8/8/8/4K3 w - - 0 1", 0, 0},     // on the adjacent file
-        {"2k5/8/8/P7/8/8/8/4K3 w - - 0 1", 255, 0},   // too far away
-        {"k7/8/8/P7/P7/8/8/4K3 w - - 0 1", 0, 0},     // doubled rook pawns are no better
-        {"k7/8/8/8/8/8/P6P/4K3 w - - 0 1", 255, 0},   // pawns on both rook files
-        {"7k/8/8/8/8/8/1P6/4K3 w - - 0 1", 255, 0},   // a knight pawn wins
-        {"4k3/8/8/8/8/p7/8/1K6 w - - 0 1", 0, 0},     // Black's a-pawn, White king beside it
-        {"4k3/8/8/8/8/p7/8/2K5 w - - 0 1", 0, 255},   // ... and too far away
+        {"k7/8/8/P7/8/8/8/4K3 w - - 0 1", 0, 0},     // king in front of the pawn
+        {"1k6/8/8/P7/8/8/8/4K3 w - - 0 1", 0, 0},    // on the adjacent file
+        {"2k5/8/8/P7/8/8/8/4K3 w - - 0 1", 255, 0},  // too far away
+        {"k7/8/8/P7/P7/8/8/4K3 w - - 0 1", 0, 0},    // doubled rook pawns are no better
+        {"k7/8/8/8/8/8/P6P/4K3 w - - 0 1", 255, 0},  // pawns on both rook files
+        {"7k/8/8/8/8/8/1P6/4K3 w - - 0 1", 255, 0},  // a knight pawn wins
+        {"4k3/8/8/8/8/p7/8/1K6 w - - 0 1", 0, 0},    // Black's a-pawn, White king beside it
+        {"4k3/8/8/8/8/p7/8/2K5 w - - 0 1", 0, 255},  // ... and too far away
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);

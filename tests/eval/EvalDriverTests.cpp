@@ -25,17 +25,23 @@ const char* const MiddlegameFens[] = {
 
 // The running score the driver forms, stage by stage, replayed from the term functions.
 struct TStages {
-    TScore Base;     // piece-square sums, imbalance, pawn structure
-    TScore Pieces;   // ... plus pieces, mobility, king safety and passed pawns
-    TScore Full;     // ... plus threats and space
+    TScore Base;    // piece-square sums, imbalance, pawn structure
+    TScore Pieces;  // ... plus pieces, mobility, king safety and passed pawns
+    TScore Full;    // ... plus threats and space
 };
 
 TStages ReplayStages() {
     ProbeMaterial();
     ProbePawns();
     int mg = Position.PsqMg + CurrentMaterialEntry->Imbalance, eg = Position.PsqEg + CurrentMaterialEntry->Imbalance;
-    auto add = [&](TScore s, int sign) { mg += sign * ScoreMg(s); eg += sign * ScoreEg(s); };
-    auto addPair = [&](TScorePair p) { add(p.White, 1); add(p.Black, -1); };
+    auto add = [&](TScore s, int sign) {
+        mg += sign * ScoreMg(s);
+        eg += sign * ScoreEg(s);
+    };
+    auto addPair = [&](TScorePair p) {
+        add(p.White, 1);
+        add(p.Black, -1);
+    };
     add(CurrentPawnEntry->PawnScore[WHITE], 1);
     add(CurrentPawnEntry->PawnScore[BLACK], -1);
     TStages st{};
@@ -95,10 +101,12 @@ TEST(EvalDriver, FiftyMoveDampingAndOutOfRangeCounts) {
     SetTestPosition(WithRule50(fen, 0));
     const int undamped = Evaluate();
     ASSERT_NE(undamped, 0);
-    const struct { int Rule50; int Expected; } cases[] = {
-        {50, undamped * 50 / 100}, {99, undamped / 100}, {100, 0},
-        {150, 0},          // counts past 100 must not flip the sign
-        {-20, undamped},   // nor may a negative count from a FEN amplify it
+    const struct {
+        int Rule50;
+        int Expected;
+    } cases[] = {
+        {50, undamped * 50 / 100}, {99, undamped / 100}, {100, 0}, {150, 0},  // counts past 100 must not flip the sign
+        {-20, undamped},  // nor may a negative count from a FEN amplify it
     };
     for (const auto& c : cases) {
         SetTestPosition(WithRule50(fen, c.Rule50));
@@ -108,11 +116,14 @@ TEST(EvalDriver, FiftyMoveDampingAndOutOfRangeCounts) {
 
 TEST(EvalDriver, LazyCutoffThreshold) {
     SetTestPosition(StartFen);  // non-pawn material 16604: the margin grows by 16604 / 64 = 259
-    const struct { int Mg, Eg, Margin; bool Fires; } cases[] = {
-        {1559, 1559, 1300, false}, {1560, 1560, 1300, true},  // |s| / 2 against 1559
+    const struct {
+        int Mg, Eg, Margin;
+        bool Fires;
+    } cases[] = {
+        {1559, 1559, 1300, false},   {1560, 1560, 1300, true},  // |s| / 2 against 1559
         {-1560, -1559, 1300, false}, {-1561, -1560, 1300, true},
-        {3000, -3000, 0, false},                              // the halves are summed first
-        {1409, 1410, 1150, false}, {1410, 1410, 1150, true},
+        {3000, -3000, 0, false},  // the halves are summed first
+        {1409, 1410, 1150, false},   {1410, 1410, 1150, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LazyCutoff(MakeScore(c.Mg, c.Eg), c.Margin), c.Fires) << c.Mg << "," << c.Eg << " m" << c.Margin;
@@ -168,7 +179,7 @@ TEST(EvalDriver, BlendWorkedFigures) {
     ProbeMaterial();
     ProbePawns();
     EXPECT_EQ(ScaleAndBlend(MakeScore(100, 200)), 70);
-    EXPECT_EQ(ScaleAndBlend(MakeScore(20, 900)), 0);   // shrinks to zero, never past it
+    EXPECT_EQ(ScaleAndBlend(MakeScore(20, 900)), 0);  // shrinks to zero, never past it
     EXPECT_EQ(ScaleAndBlend(MakeScore(-100, 0)), -70);
     // King and e-pawn against king: phase 0, one passer (eg shrinks by 71), White scaled by
     // 36 + 7 = 43; Black without pawns or pieces is scaled to 0 when it is the strong side.
@@ -185,12 +196,9 @@ TEST(EvalDriver, BlendWorkedFigures) {
 // range, whatever the 16-bit halves could hold.
 TEST(EvalDriver, ExtremeMaterialSaturatesInsteadOfWrapping) {
     const char* const fens[] = {
-        "3k4/8/8/8/8/8/RRBBNNQQ/QQQQQQQK w - - 0 1",
-        "3k4/8/8/8/8/8/RRBBNNQQ/QQQQQQQK b - - 0 1",
-        "7k/8/8/8/8/8/8/QQQQQQQK b - - 0 1",
-        "3k4/8/8/8/8/8/NNNNNNNN/1NKN4 w - - 0 1",
-        "3k4/8/8/8/8/8/BBBBBBBB/1BKB4 b - - 0 1",
-        "3k4/8/8/8/8/8/RRRRRRRR/1RKR4 b - - 0 1",
+        "3k4/8/8/8/8/8/RRBBNNQQ/QQQQQQQK w - - 0 1", "3k4/8/8/8/8/8/RRBBNNQQ/QQQQQQQK b - - 0 1",
+        "7k/8/8/8/8/8/8/QQQQQQQK b - - 0 1",         "3k4/8/8/8/8/8/NNNNNNNN/1NKN4 w - - 0 1",
+        "3k4/8/8/8/8/8/BBBBBBBB/1BKB4 b - - 0 1",    "3k4/8/8/8/8/8/RRRRRRRR/1RKR4 b - - 0 1",
     };
     for (const char* fen : fens) {
         SetTestPosition(fen);

@@ -30,7 +30,12 @@ std::vector<std::string> FirstFieldsOfFile(const std::string& path, size_t limit
 std::vector<std::string> Playouts(const std::vector<std::string>& starts, int plies, uint64_t seed) {
     std::vector<std::string> fens;
     uint64_t x = seed;
-    auto next = [&x] { x ^= x << 13; x ^= x >> 7; x ^= x << 17; return x; };
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
     for (const std::string& start : starts) {
         if (ParseFen(start) != "") continue;
         for (int ply = 0; ply < plies; ++ply) {

@@ -10,9 +10,7 @@
 #include "board/UnitMoves.h"
 
 // Sets a position and fails the test if the FEN is refused.
-inline void SetTestPosition(const std::string& fen) {
-    ASSERT_EQ(ParseFen(fen), "") << fen;
-}
+inline void SetTestPosition(const std::string& fen) { ASSERT_EQ(ParseFen(fen), "") << fen; }
 
 // The same position with the board flipped top to bottom, colours and side to move swapped.
 inline std::string MirrorFen(const std::string& fen) {
@@ -22,10 +20,14 @@ inline std::string MirrorFen(const std::string& fen) {
     std::string ranks[8];
     int r = 0;
     for (char ch : board) {
-        if (ch == '/') { ++r; continue; }
-        ranks[r] += std::isalpha(static_cast<unsigned char>(ch))
-                        ? static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch))
-                        : ch;
+        if (ch == '/') {
+            ++r;
+            continue;
+        }
+        ranks[r] +=
+            std::isalpha(static_cast<unsigned char>(ch))
+                ? static_cast<char>(std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch))
+                : ch;
     }
     std::string out;
     for (int i = 7; i >= 0; --i) {

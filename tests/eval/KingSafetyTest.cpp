@@ -12,12 +12,14 @@ TEST(KingDanger, PenaltyIsQuadraticAboveOneHundred) {
     struct Case {
         int danger;
         std::pair<int, int> penalty;
+        // clang-format off
     } cases[] = {
         {-500, {0, 0}},     {0, {0, 0}},        {100, {0, 0}},          {101, {-2, -6}},
         {1000, {-244, -62}}, {4096, {-4096, -256}},
         // Far beyond any real attack the midgame half stops growing instead of wrapping.
         {20000, {-20000, -1250}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Halves(KingDangerPenalty(c.danger)), c.penalty) << c.danger;
 }
 
@@ -125,9 +127,12 @@ void ExpectTermsMirror(const std::string& fen) {
     const TAllTerms a = AllTerms(fen);
     const TAllTerms b = AllTerms(MirrorFen(fen));
     const std::pair<TScorePair, TScorePair> pairs[] = {
-        {a.Pieces.Knights, b.Pieces.Knights}, {a.Pieces.Bishops, b.Pieces.Bishops},
-        {a.Pieces.Rooks, b.Pieces.Rooks},     {a.Pieces.Queens, b.Pieces.Queens},
-        {a.Passed, b.Passed},                 {a.Threats, b.Threats},
+        {a.Pieces.Knights, b.Pieces.Knights},
+        {a.Pieces.Bishops, b.Pieces.Bishops},
+        {a.Pieces.Rooks, b.Pieces.Rooks},
+        {a.Pieces.Queens, b.Pieces.Queens},
+        {a.Passed, b.Passed},
+        {a.Threats, b.Threats},
         {a.Space, b.Space},
     };
     for (size_t i = 0; i < std::size(pairs); i++) {

@@ -11,7 +11,9 @@
 #include "eval/UnitMaterial.h"
 
 TEST(Material, PhaseBoundaries) {
-    const struct { int Npm, Phase; } cases[] = {
+    const struct {
+        int Npm, Phase;
+    } cases[] = {
         {0, 0}, {3915, 0}, {3916, 0}, {9586, 63}, {9587, 64}, {15257, 127}, {15258, 128}, {16604, 128},
     };
     for (const auto& c : cases) EXPECT_EQ(PhaseOf(c.Npm), c.Phase) << c.Npm;
@@ -21,12 +23,15 @@ TEST(Material, PhaseBoundaries) {
 }
 
 TEST(Material, ImbalanceWorkedFigures) {
-    const struct { const char* Fen; int Imbalance; } cases[] = {
+    const struct {
+        const char* Fen;
+        int Imbalance;
+    } cases[] = {
         {StartFen, 0},
-        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 84},       // (1431 + 2 x (-24 x 2 + 6)) / 16
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 84},  // (1431 + 2 x (-24 x 2 + 6)) / 16
         {"2b1kb2/8/8/8/8/8/8/4K3 w - - 0 1", -84},
-        {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", -59 / 16},   // a lone knight: -59 / 16 = -3
-        {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", 35 / 16},    // a lone pawn: 35 / 16 = 2
+        {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", -59 / 16},  // a lone knight: -59 / 16 = -3
+        {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", 35 / 16},   // a lone pawn: 35 / 16 = 2
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
@@ -42,13 +47,13 @@ TEST(Material, PawnlessScaleFactorsAndScalingFunctions) {
         int WhiteFactor, BlackFactor;
         bool WhiteFn, BlackFn;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1", 64, 0, false, false},    // KBN v K: edge too large
-        {"4k1b1/8/8/8/8/8/8/2B1KN2 w - - 0 1", 4, 0, false, false},   // KBN v KB
-        {"4k3/4p3/8/8/8/8/8/4KN2 w - - 0 1", 0, 64, false, false},    // KN v KP
-        {"4k1r1/8/8/8/8/8/8/2B1KR2 w - - 0 1", 14, 14, false, false}, // KRB v KR
-        {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", 64, 0, true, false},      // pawns v bare king
+        {"4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1", 64, 0, false, false},     // KBN v K: edge too large
+        {"4k1b1/8/8/8/8/8/8/2B1KN2 w - - 0 1", 4, 0, false, false},    // KBN v KB
+        {"4k3/4p3/8/8/8/8/8/4KN2 w - - 0 1", 0, 64, false, false},     // KN v KP
+        {"4k1r1/8/8/8/8/8/8/2B1KR2 w - - 0 1", 14, 14, false, false},  // KRB v KR
+        {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", 64, 0, true, false},       // pawns v bare king
         {"4k3/pp6/8/8/8/8/8/4K3 w - - 0 1", 0, 64, false, true},
-        {"4k3/p7/8/8/8/8/P7/4K3 w - - 0 1", 64, 64, false, false},    // both sides with pawns
+        {"4k3/p7/8/8/8/8/P7/4K3 w - - 0 1", 64, 64, false, false},  // both sides with pawns
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
@@ -64,20 +69,17 @@ TEST(Material, PawnlessScaleFactorsAndScalingFunctions) {
 // Recognised endgames carry their evaluator as a marker, and their imbalance and scaling are
 // computed like for any other material, so nothing depends on what the slot held before.
 TEST(Material, RecognisedEndgamesAreMarkedAndFullyComputed) {
-    const struct { const char* Fen; TEndgameEvaluator Evaluator; } cases[] = {
-        {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKXK},
-        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", EvaluateKXK},
-        {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", EvaluateKXK},
-        {"4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1", EvaluateKBNK},
-        {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", EvaluateKNNK},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", EvaluateKPK},
-        {"4k3/4p3/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKRKP},
-        {"4kb2/8/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKRKB},
-        {"4kn2/8/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKRKN},
-        {"4k3/4p3/8/8/8/8/8/3QK3 w - - 0 1", EvaluateKQKP},
-        {"4kr2/8/8/8/8/8/8/3QK3 w - - 0 1", EvaluateKQKR},
-        {"4k3/4p3/8/8/8/8/8/1N2KN2 w - - 0 1", EvaluateKNNKP},
-        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", nullptr},   // two bishops are not recognised
+    const struct {
+        const char* Fen;
+        TEndgameEvaluator Evaluator;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKXK},    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", EvaluateKXK},
+        {"3qk3/8/8/8/8/8/8/4K3 w - - 0 1", EvaluateKXK},    {"4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1", EvaluateKBNK},
+        {"4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", EvaluateKNNK}, {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", EvaluateKPK},
+        {"4k3/4p3/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKRKP}, {"4kb2/8/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKRKB},
+        {"4kn2/8/8/8/8/8/8/4KR2 w - - 0 1", EvaluateKRKN},  {"4k3/4p3/8/8/8/8/8/3QK3 w - - 0 1", EvaluateKQKP},
+        {"4kr2/8/8/8/8/8/8/3QK3 w - - 0 1", EvaluateKQKR},  {"4k3/4p3/8/8/8/8/8/1N2KN2 w - - 0 1", EvaluateKNNKP},
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", nullptr},  // two bishops are not recognised
         {"4k3/8/8/8/8/8/4PP2/4K3 w - - 0 1", nullptr},
     };
     for (const auto& c : cases) {
@@ -103,14 +105,17 @@ TEST(Material, RecognisedEndgamesAreMarkedAndFullyComputed) {
 // Every material the FEN reader accepts (promoted pieces no more than the missing pawns) keeps
 // its imbalance inside the bound, so the clamp into the 16-bit field never changes a value.
 TEST(Material, SlowReachableImbalanceStaysInsideTheBound) {
-    struct TSide { int Counts[6]; };
+    struct TSide {
+        int Counts[6];
+    };
     std::vector<TSide> sides;
     for (int p = 0; p <= 8; ++p)
         for (int n = 0; n <= 10; ++n)
             for (int b = 0; b <= 10; ++b)
                 for (int r = 0; r <= 10; ++r)
                     for (int q = 0; q <= 9; ++q) {
-                        const int promoted = std::max(0, n - 2) + std::max(0, b - 2) + std::max(0, r - 2) + std::max(0, q - 1);
+                        const int promoted =
+                            std::max(0, n - 2) + std::max(0, b - 2) + std::max(0, r - 2) + std::max(0, q - 1);
                         if (promoted <= 8 - p) sides.push_back({{b >= 2 ? 1 : 0, p, n, b, r, q}});
                     }
     int worst = 0;

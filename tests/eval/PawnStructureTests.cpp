@@ -21,13 +21,11 @@ TEST(PawnStructure, WorkedScoresAndPassedPawns) {
     const TPawnCase cases[] = {
         // a5 supported by b4, blocked by a6 on its fifth rank: chain (50, 25) + (-11, -4), and
         // passed because b5 is free; b4 is backward (a6 stops b5) and unopposed; a6 is isolated.
-        {"4k3/8/p7/P7/1P6/8/8/4K3 w - - 0 1", 39 - 22, 21 - 51, -5, -15, Sq("a5"), 0,
-         "a5 chain pawn"},
+        {"4k3/8/p7/P7/1P6/8/8/4K3 w - - 0 1", 39 - 22, 21 - 51, -5, -15, Sq("a5"), 0, "a5 chain pawn"},
         // Doubled isolated pawns facing an enemy pawn with nothing beside it: the front pawn
         // gets (-11,-56) instead of the isolated penalty, and (-11,-56) for being doubled;
         // the rear pawn is an opposed isolated pawn.
-        {"4k3/8/3p4/8/3P4/3P4/8/4K3 w - - 0 1", -11 - 11 - 5, -56 - 56 - 15, -5, -15, 0, 0,
-         "doubled isolated"},
+        {"4k3/8/3p4/8/3P4/3P4/8/4K3 w - - 0 1", -11 - 11 - 5, -56 - 56 - 15, -5, -15, 0, 0, "doubled isolated"},
         // Phalanx on the fourth rank, unopposed: 12 x 3 each, eg 36 x 1 / 4 = 9.
         {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", 72, 18, 0, 0, Sq("d4") | Sq("e4"), 0, "phalanx"},
     };

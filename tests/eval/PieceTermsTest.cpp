@@ -43,8 +43,7 @@ TEST(AttackMaps, HoldOnlyThisPositionAndIncludePawnAndKingAttacks) {
     EXPECT_EQ(EvalState.AttackMap[WHITE][ROOK], 0u);
     EXPECT_EQ(EvalState.AttackMap[BLACK][ROOK], 0u);
     EXPECT_EQ(EvalState.AttackMap[WHITE][PAWN], Squares({"a3", "c3"}));
-    EXPECT_EQ(EvalState.AttackMap[WHITE][ATTACK_ALL],
-              Squares({"a3", "c3"}) | PseudoAttacks[KING][ParseSquare("e1")]);
+    EXPECT_EQ(EvalState.AttackMap[WHITE][ATTACK_ALL], Squares({"a3", "c3"}) | PseudoAttacks[KING][ParseSquare("e1")]);
     EXPECT_EQ(EvalState.DoubleAttacks[WHITE], 0u);
 }
 
@@ -111,9 +110,9 @@ TEST(PieceTerms, RookFilesAndTrappedRooks) {
         const char* fen;
         std::pair<int, int> white;
     } cases[] = {
-        {"7k/8/8/8/8/8/8/R5K1 w - - 0 1", {48, 29}},   // open file
-        {"7k/p7/8/8/8/8/8/R5K1 w - - 0 1", {19, 7}},   // half-open file
-        {"7k/8/8/8/8/8/P7/R5K1 w - - 0 1", {0, 0}},    // own pawn, but five free squares
+        {"7k/8/8/8/8/8/8/R5K1 w - - 0 1", {48, 29}},  // open file
+        {"7k/p7/8/8/8/8/8/R5K1 w - - 0 1", {19, 7}},  // half-open file
+        {"7k/8/8/8/8/8/P7/R5K1 w - - 0 1", {0, 0}},   // own pawn, but five free squares
         // Shut in by the king with castling still possible, and without.
         {"k7/8/8/8/8/8/7P/4K1NR w K - 0 1", {-55, -13}},
         {"k7/8/8/8/8/8/7P/4K1NR w - - 0 1", {-110, -26}},
@@ -131,12 +130,12 @@ TEST(PieceTerms, QueenExposedOnceAndInfiltration) {
         const char* fen;
         std::pair<int, int> white;
     } cases[] = {
-        {"4r2k/8/4n3/8/4Q3/8/8/K7 w - - 0 1", {-56, -15}},     // one piece between rook and queen
-        {"4r2k/1b6/4n3/3n4/4Q3/8/8/K7 w - - 0 1", {-56, -15}}, // two such lines still count once
-        {"4r2k/8/4n3/4n3/4Q3/8/8/K7 w - - 0 1", {0, 0}},       // two pieces between: no pin
-        {"4r2k/8/8/8/4Q3/8/8/K7 w - - 0 1", {0, 0}},           // direct contact: no pin
-        {"k7/8/8/4Q3/8/8/8/7K w - - 0 1", {-2, 14}},           // fifth rank, no pawn can chase her
-        {"k7/5p2/8/4Q3/8/8/8/7K w - - 0 1", {0, 0}},           // the f7 pawn could come to attack e5
+        {"4r2k/8/4n3/8/4Q3/8/8/K7 w - - 0 1", {-56, -15}},      // one piece between rook and queen
+        {"4r2k/1b6/4n3/3n4/4Q3/8/8/K7 w - - 0 1", {-56, -15}},  // two such lines still count once
+        {"4r2k/8/4n3/4n3/4Q3/8/8/K7 w - - 0 1", {0, 0}},        // two pieces between: no pin
+        {"4r2k/8/8/8/4Q3/8/8/K7 w - - 0 1", {0, 0}},            // direct contact: no pin
+        {"k7/8/8/4Q3/8/8/8/7K w - - 0 1", {-2, 14}},            // fifth rank, no pawn can chase her
+        {"k7/5p2/8/4Q3/8/8/8/7K w - - 0 1", {0, 0}},            // the f7 pawn could come to attack e5
     };
     for (const Case& c : cases) EXPECT_EQ(Halves(PrepareTerms(c.fen).Queens.White), c.white) << c.fen;
 }

@@ -39,7 +39,8 @@ bool StartAtTerminal(TTerminalEngine& engine) {
 bool ReadUntil(TTerminalEngine& engine, const std::string& marker, int timeoutMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (engine.output.find(marker) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
         pollfd pfd{engine.master, POLLIN, 0};
         if (poll(&pfd, 1, static_cast<int>(left)) <= 0) return false;

@@ -12,10 +12,11 @@
 #include <vector>
 
 class TEngineProcess {
-public:
+  public:
     // workDir: the child's working directory ("" keeps ours); inputFile: stdin from that file instead of a pipe;
     // nonBlockingOutput: the engine's stdout is a non-blocking pipe, as some interfaces hand it over.
-    explicit TEngineProcess(const std::string& workDir = "", const std::string& inputFile = "", bool nonBlockingOutput = false) {
+    explicit TEngineProcess(const std::string& workDir = "", const std::string& inputFile = "",
+                            bool nonBlockingOutput = false) {
         int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
         if (inputFile.empty() && pipe(toChild) != 0) return;
         if (pipe(fromChild) != 0) return;
@@ -82,7 +83,9 @@ public:
                 buffer_.erase(0, lf + 1);
                 return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0 || !Fill(static_cast<int>(left))) return false;
         }
     }
@@ -92,7 +95,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         std::string line;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0 || !ReadLine(line, static_cast<int>(left))) return "";
             if (seen) seen->push_back(line);
             if (line.rfind(prefix, 0) == 0) return line;
@@ -126,14 +131,13 @@ public:
 
     // Everything the engine printed that has not been read as lines yet, after it ended.
     std::string RestOfOutput() {
-        while (Fill(100)) {
-        }
+        while (Fill(100)) {}
         std::string rest = buffer_;
         buffer_.clear();
         return rest;
     }
 
-private:
+  private:
     bool Fill(int timeoutMs) {
         pollfd pfd{fromEngine_, POLLIN, 0};
         if (poll(&pfd, 1, timeoutMs) <= 0) return false;

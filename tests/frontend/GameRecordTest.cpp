@@ -40,16 +40,19 @@ void ExpectSamePosition(const TPosition& a, const TPosition& b, const std::strin
 }
 
 TEST(GameRecord, TakeBackRestoresEveryKindOfMove) {
-    struct Case { const char* fen; const char* move; };
+    struct Case {
+        const char* fen;
+        const char* move;
+    };
     const Case cases[] = {
         {StartFen, "e4"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O-O"},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O"},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "Rxa8+"},          // a capture that costs both sides rights
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6"},              // en passant
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "Rxa8+"},  // a capture that costs both sides rights
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6"},      // en passant
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", "exd3"},
-        {"3r3k/4P3/8/8/8/8/8/4K3 w - - 5 40", "exd8=N"},            // capture-promotion
+        {"3r3k/4P3/8/8/8/8/8/4K3 w - - 5 40", "exd8=N"},  // capture-promotion
         {"3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=Q+"},
         {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", "a1=N"},
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 3 17", "Ra8#"},
@@ -98,12 +101,12 @@ TEST(GameRecord, TakeBackLeavesTheRepetitionKeysThatReadingWouldHave) {
     ASSERT_TRUE(ReadMove("Nf6"));
     ASSERT_TRUE(ReadMove("Ng1"));
 
-    TakeBack();   // Nf3 Nf6 remain: ply 0 holds the position before Nf6
+    TakeBack();  // Nf3 Nf6 remain: ply 0 holds the position before Nf6
     EXPECT_EQ(SearchStack[0].PositionKey, afterNf3);
     EXPECT_EQ(SearchStack[-1].PositionKey, 0);
     TakeBack();
     EXPECT_EQ(SearchStack[0].PositionKey, start);
-    TakeBack();   // back at the set-up position: nothing before the root
+    TakeBack();  // back at the set-up position: nothing before the root
     EXPECT_EQ(SearchStack[0].PositionKey, 0);
     EXPECT_EQ(SearchStack[-1].PositionKey, 0);
 
@@ -173,7 +176,7 @@ TEST(GameRecord, CommandLoopPlaysTakesBackAndCounts) {
     ASSERT_EQ(fens.size(), 4u) << out;
     EXPECT_EQ(fens[0], "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 0");
     EXPECT_EQ(fens[1], "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
-    EXPECT_EQ(fens[2], START_FEN_WRITTEN);   // the third "u" found an empty record
+    EXPECT_EQ(fens[2], START_FEN_WRITTEN);  // the third "u" found an empty record
     EXPECT_EQ(fens[3], "rnbqkbnr/pppp1ppp/8/4p3/8/5N2/PPPPPPPP/RNBQKB1R w KQkq e6 0 0");
     EXPECT_NE(out.find("PERFT " + START_FEN_WRITTEN + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n    3           8,902"), std::string::npos) << out;

@@ -38,7 +38,11 @@ std::string SanOf(const std::string& coordinate) {
 }
 
 TEST(Notation, CoordinateTextWritesPromotionsUpperCaseAndUciLowerCase) {
-    struct Case { TMove move; const char* coordinate; const char* uci; };
+    struct Case {
+        TMove move;
+        const char* coordinate;
+        const char* uci;
+    };
     const Case cases[] = {
         {MakeMoveCode(12, 28), "e2e4", "e2e4"},
         {MakeMoveCode(4, 6), "e1g1", "e1g1"},
@@ -55,21 +59,25 @@ TEST(Notation, CoordinateTextWritesPromotionsUpperCaseAndUciLowerCase) {
 }
 
 TEST(Notation, SanWriterTable) {
-    struct Case { const char* fen; const char* coordinate; const char* san; };
+    struct Case {
+        const char* fen;
+        const char* coordinate;
+        const char* san;
+    };
     const Case cases[] = {
         {StartFen, "g1f3", "Nf3"},
         {StartFen, "e2e4", "e4"},
-        {TWO_ROOKS, "a1d1", "Rad1"},              // file tells them apart
+        {TWO_ROOKS, "a1d1", "Rad1"},  // file tells them apart
         {TWO_ROOKS, "h1d1", "Rhd1"},
         {TWO_ROOKS, "h1h8", "Rh8+"},
-        {TWO_ROOKS, "a1a2", "Ra2"},               // only one rook reaches a2
-        {ROOKS_ON_A_FILE, "a1a3", "R1a3"},        // same file: the rank
+        {TWO_ROOKS, "a1a2", "Ra2"},         // only one rook reaches a2
+        {ROOKS_ON_A_FILE, "a1a3", "R1a3"},  // same file: the rank
         {ROOKS_ON_A_FILE, "a5a3", "R5a3"},
         {TWO_KNIGHTS, "b1d2", "Nbd2"},
         {TWO_KNIGHTS, "f3d2", "Nfd2"},
         {TWO_KNIGHTS, "b1c3", "Nc3"},
         {ONE_KNIGHT_TO_D2, "b1d2", "Nd2"},
-        {THREE_QUEENS, "h4e1", "Qh4e1"},          // neither file nor rank alone: the square
+        {THREE_QUEENS, "h4e1", "Qh4e1"},  // neither file nor rank alone: the square
         {THREE_QUEENS, "h1e1", "Q1e1"},
         {THREE_QUEENS, "e4e1", "Qee1"},
         {PAWN_CAPTURE, "e4d5", "exd5"},
@@ -86,7 +94,7 @@ TEST(Notation, SanWriterTable) {
         {CASTLING, "a1a8", "Rxa8+"},
         {CASTLING_CHECK, "e1g1", "O-O+"},
         {BACK_RANK, "a1a8", "Ra8#"},
-        {STALEMATE_NEXT, "g5g6", "Qg6"},          // stalemate carries no mark
+        {STALEMATE_NEXT, "g5g6", "Qg6"},  // stalemate carries no mark
         {BLACK_TO_MOVE, "e8c8", "O-O-O"},
         {BLACK_TO_MOVE, "e8g8", "O-O"},
         {BLACK_TO_MOVE, "d7d5", "d5"},
@@ -103,14 +111,18 @@ TEST(Notation, SanWriterTable) {
 
 TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
     // expected: the coordinate text of the move played, or "" when the text must be refused
-    struct Case { const char* fen; const char* text; const char* expected; };
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
         {StartFen, "e4", "e2e4"},
         {StartFen, "e2e4", "e2e4"},
-        {StartFen, "E2E4", "e2e4"},               // coordinates in either case
+        {StartFen, "E2E4", "e2e4"},  // coordinates in either case
         {StartFen, "Nf3", "g1f3"},
         {StartFen, "nf3", "g1f3"},
-        {StartFen, "Ng1f3", ""},                  // more than the writer gives
+        {StartFen, "Ng1f3", ""},  // more than the writer gives
         {StartFen, "e5", ""},
         {StartFen, "e2e5", ""},
         {StartFen, "", ""},
@@ -122,7 +134,7 @@ TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
         {PROMOTION, "exd8=N", "e7d8N"},
         {PROMOTION, "e8Q", ""},
         {PROMOTION, "e7e8", ""},
-        {PROMOTION_CHECK, "e8=Q", ""},            // a check must carry its mark
+        {PROMOTION_CHECK, "e8=Q", ""},  // a check must carry its mark
         {PROMOTION_CHECK, "e8=Q+", "e7e8Q"},
         {TWO_ROOKS, "Rh8", ""},
         {TWO_ROOKS, "Rh8+", "h1h8"},
@@ -144,7 +156,7 @@ TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
         {PAWN_CAPTURE, "xd5", ""},
         {PAWN_CAPTURE, "ed5", ""},
         {EN_PASSANT, "exd6", "e5d6"},
-        {PAWN_OR_BISHOP, "bxc3", "b2c3"},         // the exact pass tells pawn and bishop apart
+        {PAWN_OR_BISHOP, "bxc3", "b2c3"},  // the exact pass tells pawn and bishop apart
         {PAWN_OR_BISHOP, "Bxc3", "d2c3"},
     };
     for (const Case& c : cases) {
@@ -165,7 +177,7 @@ TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
 }
 
 TEST(Notation, ReadMoveRefusesEverythingWithoutLegalMoves) {
-    SetFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false);   // black is mated
+    SetFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false);  // black is mated
     EXPECT_FALSE(ReadMove("Kxg7"));
     EXPECT_FALSE(ReadMove("h8g8"));
     EXPECT_EQ(GameRecordCount, 0);

@@ -14,8 +14,9 @@
 namespace {
 
 struct TSavedSettings {
-    int32_t values[6] = {HASH_SIZE, MOVE_OVERHEAD, DEFAULT_MOVE_TIME, MIN_TIME_TO_SHOW_STATS, MIN_TIME_TO_SHOW_MOVE_STATS,
-                         TESTSUITE_ITERATIONS};
+    int32_t values[6] = {
+        HASH_SIZE,           MOVE_OVERHEAD, DEFAULT_MOVE_TIME, MIN_TIME_TO_SHOW_STATS, MIN_TIME_TO_SHOW_MOVE_STATS,
+        TESTSUITE_ITERATIONS};
     ~TSavedSettings() {
         HASH_SIZE = values[0];
         MOVE_OVERHEAD = values[1];
@@ -27,7 +28,8 @@ struct TSavedSettings {
 };
 
 void ReadIni(const std::string& text) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("torvex-ini-" + std::to_string(getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("torvex-ini-" + std::to_string(getpid()))).string();
     std::ofstream(path) << text;
     ReadSettingsFile(path);
     std::filesystem::remove(path);
@@ -51,7 +53,7 @@ TEST(Settings, EveryKeyWithItsRange) {
         {"  # HASH_SIZE=256", &HASH_SIZE, 128},
         {"MOVE_OVERHEAD=256 # ms", &MOVE_OVERHEAD, 0},
         {"MOVE_OVERHEAD=1000", &MOVE_OVERHEAD, 1000},
-        {"MOVE_OVERHEAD=99999999999", &MOVE_OVERHEAD, 1},   // out of range, not a non-number
+        {"MOVE_OVERHEAD=99999999999", &MOVE_OVERHEAD, 1},  // out of range, not a non-number
         {"MOVE_OVERHEAD=-99999999999", &MOVE_OVERHEAD, 1},
         {"MOVE_OVERHEAD=12abc", &MOVE_OVERHEAD, 0},
         {"DEFAULT_MOVE_TIME=3600", &DEFAULT_MOVE_TIME, 3600},
@@ -65,7 +67,7 @@ TEST(Settings, EveryKeyWithItsRange) {
         {"TESTSUITE_ITERATIONS=10", &TESTSUITE_ITERATIONS, 10},
         {"TESTSUITE_ITERATIONS=11", &TESTSUITE_ITERATIONS, 3},
         {"testsuite_iterations=+7", &TESTSUITE_ITERATIONS, 7},
-        {"MOVE_OVERHEAD=+-5", &MOVE_OVERHEAD, 0},            // no number: 0, not -5 (which is out of range)
+        {"MOVE_OVERHEAD=+-5", &MOVE_OVERHEAD, 0},  // no number: 0, not -5 (which is out of range)
     };
     for (const Case& c : cases) {
         TSavedSettings saved;
@@ -89,13 +91,16 @@ TEST(Settings, MissingFileKeepsEverything) {
 }
 
 TEST(Settings, HashSizeIsTheLargestPowerOfTwoNotAbove) {
-    const int32_t cases[][2] = {{16, 16}, {17, 16}, {31, 16}, {32, 32}, {100, 64}, {1000, 512}, {4097, 4096}, {8191, 4096}, {8192, 8192}};
+    const int32_t cases[][2] = {{16, 16},    {17, 16},     {31, 16},     {32, 32},    {100, 64},
+                                {1000, 512}, {4097, 4096}, {8191, 4096}, {8192, 8192}};
     for (const auto& c : cases) EXPECT_EQ(HashSizeFor(c[0]), c[1]) << c[0];
 }
 
 TEST(Startup, BannerHasTheBuildTimeWithTwoDigitFields) {
     const std::string banner = BannerText();
-    EXPECT_TRUE(std::regex_match(banner, std::regex("Torvex dev_20251228a compiled at 20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]) ([01][0-9]|2[0-3])[0-5][0-9][0-5][0-9]")))
+    EXPECT_TRUE(std::regex_match(
+        banner, std::regex("Torvex dev_20251228a compiled at 20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]) "
+                           "([01][0-9]|2[0-3])[0-5][0-9][0-5][0-9]")))
         << banner;
 }
 

@@ -133,7 +133,8 @@ TEST(Uci, PositionCommandsSetTheBoard) {
     const Case cases[] = {
         {{"position startpos moves e2e4 e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0"},
         // the list stops at the first move that is not legal; later moves are dropped
-        {{"position startpos moves e2e4 e7e5 e1e3 g1f3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0"},
+        {{"position startpos moves e2e4 e7e5 e1e3 g1f3"},
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0"},
         {{"POSITION STARTPOS MOVES e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0"},
         {{"position startpos moves Nf3 Nc6"}, "r1bqkbnr/pppppppp/2n5/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 0"},
         {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8q"}, "Q3k3/8/8/8/8/8/8/4K3 b - - 0 0"},
@@ -141,9 +142,11 @@ TEST(Uci, PositionCommandsSetTheBoard) {
         {{"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8"}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 0"},
         {{"position fen 4k3/8/8/8/8/8/8/4K3 b - - 5 40"}, "4k3/8/8/8/8/8/8/4K3 b - - 5 0"},
         // "fen" with nothing after it keeps the position and the record
-        {{"position startpos moves d2d4", "position fen"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
+        {{"position startpos moves d2d4", "position fen"},
+         "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
         {{"position startpos moves d2d4", "position"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
-        {{"position startpos moves d2d4", "position somewhere"}, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
+        {{"position startpos moves d2d4", "position somewhere"},
+         "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
         // console forms: a move as the command word, setboard, kiwi, new
         {{"e4", "e5", "Nf3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 0"},
         {{"s 8/8/8/8/8/8/k7/7K b - - 3 9"}, "8/8/8/8/8/8/k7/7K b - - 3 0"},
@@ -254,10 +257,8 @@ TEST(Uci, GoUsesTheClockOfTheSideToMove) {
         ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << c.commands.back();
         ASSERT_GE(seen.size(), 2u);
         const std::string& final = seen[seen.size() - 2];
-        if (c.stopsAtFirstPoll)
-            EXPECT_LT(InfoField(final, "nodes"), 50000) << c.commands.back() << ": " << final;
-        else
-            EXPECT_GE(InfoField(final, "time"), 200) << c.commands.back() << ": " << final;
+        if (c.stopsAtFirstPoll) EXPECT_LT(InfoField(final, "nodes"), 50000) << c.commands.back() << ": " << final;
+        else EXPECT_GE(InfoField(final, "time"), 200) << c.commands.back() << ": " << final;
     }
 }
 
@@ -365,7 +366,8 @@ TEST(Uci, EndOfInputEndsTheProgram) {
         TEngineProcess engine;
         engine.SendRaw("position startpos moves e2e4\nfen");
         engine.CloseInput();
-        EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
+        EXPECT_EQ(engine.WaitFor("FEN"),
+                  "FEN of current position: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
         EXPECT_EQ(engine.WaitExit(2000), 0);
     }
     {
@@ -393,7 +395,8 @@ TEST(Uci, InputFromAFileRunsToItsEnd) {
     const std::string path = dir + "/commands.txt";
     std::ofstream(path) << "position startpos moves d2d4 d7d5\r\nfen\r\ngo depth 2\r\nisready";
     TEngineProcess engine("", path);
-    EXPECT_EQ(engine.WaitFor("FEN"), "FEN of current position: rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6 0 0");
+    EXPECT_EQ(engine.WaitFor("FEN"),
+              "FEN of current position: rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq d6 0 0");
     EXPECT_FALSE(engine.WaitFor("bestmove").empty());
     EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
     EXPECT_EQ(engine.WaitExit(2000), 0);
@@ -415,7 +418,8 @@ TEST(Uci, CrLfSplitAcrossReadsEndsOneLine) {
     std::vector<std::string> seen;
     EXPECT_FALSE(engine.WaitFor("readyok", 10000, &seen).empty());
     bool counted = false;
-    for (const std::string& line : seen) counted = counted || line.find("1 positions analyzed, 1 counted exactly.") != std::string::npos;
+    for (const std::string& line : seen)
+        counted = counted || line.find("1 positions analyzed, 1 counted exactly.") != std::string::npos;
     EXPECT_TRUE(counted);
     std::filesystem::remove_all(dir);
 }
@@ -445,7 +449,10 @@ TEST(Uci, SettingsFileInTheWorkingDirectory) {
         {"HASH_SIZE=100\n", {}, "64", "1"},
         {"  hash_size = 32  \r\n# MOVE_OVERHEAD=7\n\nMove_Overhead=  20\n", {}, "32", "20"},
         {"HASH_SIZE=8193\nHASH_SIZE=15\nMOVE_OVERHEAD=1001\n", {}, "128", "1"},
-        {"MOVE_OVERHEAD=\nHASH_SIZE=\n", {"Illegal ini null value for setting MOVE_OVERHEAD", "Illegal ini null value for setting HASH_SIZE"}, "128", "0"},
+        {"MOVE_OVERHEAD=\nHASH_SIZE=\n",
+         {"Illegal ini null value for setting MOVE_OVERHEAD", "Illegal ini null value for setting HASH_SIZE"},
+         "128",
+         "0"},
         {"HASH_SIZE\nmove_overhead = 30 # ms\n", {"Illegal ini null value for setting HASH_SIZE"}, "128", "0"},
         {"HASH_SIZE=64\nHASH_SIZE=16\nUNKNOWN_KEY=5\n", {}, "16", "1"},
     };
@@ -460,8 +467,12 @@ TEST(Uci, SettingsFileInTheWorkingDirectory) {
         ASSERT_EQ(lines.size(), c.messages.size() + 5) << c.ini;
         for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(lines[i], c.messages[i]) << c.ini;
         const size_t first = c.messages.size();
-        EXPECT_EQ(lines[first + 2], std::string("option name Hash type spin default ") + c.hashDefault + " min 16 max 8192") << c.ini;
-        EXPECT_EQ(lines[first + 3], std::string("option name MoveOverhead type spin default ") + c.overheadDefault + " min 0 max 1000") << c.ini;
+        EXPECT_EQ(lines[first + 2],
+                  std::string("option name Hash type spin default ") + c.hashDefault + " min 16 max 8192")
+            << c.ini;
+        EXPECT_EQ(lines[first + 3],
+                  std::string("option name MoveOverhead type spin default ") + c.overheadDefault + " min 0 max 1000")
+            << c.ini;
         std::filesystem::remove_all(dir);
     }
 }

@@ -8,7 +8,7 @@ namespace {
 
 // A fresh minimum-size table at a chosen age; the previous age is put back afterwards.
 class HashTable16 : public testing::Test {
-protected:
+  protected:
     int32_t savedAge = SearchLimits.HashAge;
     void SetUp() override {
         ResizeHash(16);
@@ -24,8 +24,8 @@ protected:
 };
 
 constexpr _hash K = static_cast<_hash>(0x123456789ABCDEF1ULL);
-const TMove QUIET = MakeMoveCode(12, 28);          // e2e4
-const TMove OTHER = MakeMoveCode(6, 21);           // g1f3
+const TMove QUIET = MakeMoveCode(12, 28);  // e2e4
+const TMove OTHER = MakeMoveCode(6, 21);   // g1f3
 
 }  // namespace
 
@@ -126,8 +126,7 @@ TEST_F(HashTable16, FullBucketReplacesLowestScore) {
         const _hash newKey = BucketKey(bucket, 9);
         StoreHash(newKey, 1, 3, BOUND_UPPER, 0, 0);
         SCOPED_TRACE(testing::Message() << "expected slot " << c.replaced);
-        for (int i = 0; i < 4; i++)
-            EXPECT_EQ(Slot(bucket, i).key, i == c.replaced ? newKey : BucketKey(bucket, i));
+        for (int i = 0; i < 4; i++) EXPECT_EQ(Slot(bucket, i).key, i == c.replaced ? newKey : BucketKey(bucket, i));
         EXPECT_EQ(Slot(bucket, c.replaced).typ, c.hashAge | BOUND_UPPER);
     }
 }
@@ -173,8 +172,8 @@ TEST_F(HashTable16, HashFullCountsFirstThousandEntriesOfCurrentAge) {
 
 TEST_F(HashTable16, CaptureMovesReadBackUnsigned) {
     // bit 15 is the capture flag, not a sign; promotions fill bits 12-14 as well
-    const TMove moves[] = {MakeMoveCode(28, 35, 0, true), MakeMoveCode(52, 61, 5, true),
-                           MakeMoveCode(52, 60, 2, false), MakeMoveCode(63, 0, 0, true)};
+    const TMove moves[] = {MakeMoveCode(28, 35, 0, true), MakeMoveCode(52, 61, 5, true), MakeMoveCode(52, 60, 2, false),
+                           MakeMoveCode(63, 0, 0, true)};
     for (TMove m : moves) {
         ResizeHash(16);
         StoreHash(K, 0, 1, BOUND_LOWER, m, 0);
@@ -194,12 +193,9 @@ TEST(HashValue, MateScoresAreStoredRelativeToTheNode) {
         int32_t value, ply, stored;
     };
     const Case toHash[] = {
-        {MATE_SCORE - 20, 5, MATE_SCORE - 15},
-        {-(MATE_SCORE - 20), 5, -(MATE_SCORE - 15)},
-        {MATE_BOUND, 3, MATE_BOUND + 3},
-        {MATE_BOUND - 1, 3, MATE_BOUND - 1},
-        {-MATE_BOUND, 3, -MATE_BOUND - 3},
-        {0, 9, 0},
+        {MATE_SCORE - 20, 5, MATE_SCORE - 15}, {-(MATE_SCORE - 20), 5, -(MATE_SCORE - 15)},
+        {MATE_BOUND, 3, MATE_BOUND + 3},       {MATE_BOUND - 1, 3, MATE_BOUND - 1},
+        {-MATE_BOUND, 3, -MATE_BOUND - 3},     {0, 9, 0},
     };
     for (const Case& c : toHash) EXPECT_EQ(ValueToHash(c.value, c.ply), c.stored) << c.value;
     EXPECT_EQ(ValueFromHash(MATE_SCORE - 15, 7), MATE_SCORE - 22);

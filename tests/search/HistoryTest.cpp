@@ -10,7 +10,7 @@ constexpr int W_PAWN = 1, W_KNIGHT = 2, W_BISHOP = 3, W_QUEEN = 5, B_PAWN = 9, B
 
 // Each test starts from cleared histories and a position it may scribble on; both are restored after.
 class Histories : public testing::Test {
-protected:
+  protected:
     TPosition saved = Position;
     void SetUp() override { ClearHistory(); }
     void TearDown() override {
@@ -23,8 +23,8 @@ protected:
 }  // namespace
 
 TEST(OrderingTables, BonusAndMvvLva) {
-    const int bonusCases[][2] = {{0, 0}, {1, 32}, {2, 128}, {3, 288}, {19, 11552}, {20, 12800},
-                                 {21, 12800}, {127, 12800}, {128, 12800}, {129, 12800}};
+    const int bonusCases[][2] = {{0, 0},      {1, 32},     {2, 128},     {3, 288},     {19, 11552},
+                                 {20, 12800}, {21, 12800}, {127, 12800}, {128, 12800}, {129, 12800}};
     for (const auto& c : bonusCases) EXPECT_EQ(HistoryBonus(c[0]), c[1]) << "depth " << c[0];
 
     EXPECT_EQ(MvvLva[B_QUEEN][W_PAWN], 16 * 2538 - 124);
@@ -40,11 +40,10 @@ TEST_F(Histories, GravityUpdate) {
         int32_t start, bonus, expected;
     };
     const Case cases[] = {
-        {0, 12800, 12800},
-        {12800, 12800, 15600},       // 12800 - 10000 + 12800
-        {-1000, -100, -1094},        // -1000 - trunc(-6.1) - 100
-        {1000, -100, 894},           // 1000 - 6 - 100
-        {16384, 12800, 16384},       // the ceiling is a fixed point
+        {0, 12800, 12800},        {12800, 12800, 15600},  // 12800 - 10000 + 12800
+        {-1000, -100, -1094},                             // -1000 - trunc(-6.1) - 100
+        {1000, -100, 894},                                // 1000 - 6 - 100
+        {16384, 12800, 16384},                            // the ceiling is a fixed point
         {-16384, -12800, -16384},
     };
     for (const Case& c : cases) {
@@ -91,15 +90,15 @@ TEST_F(Histories, ContinuationPliesAndQuietScore) {
 }
 
 TEST_F(Histories, QuietStatsRewardsBestAndPunishesTriedQuiets) {
-    Put(6, W_KNIGHT);   // g1
-    Put(12, W_PAWN);    // e2
-    Put(1, W_KNIGHT);   // b1
-    Put(52, B_PAWN);    // e7 ... after e7e5 the pawn stands on e5
+    Put(6, W_KNIGHT);  // g1
+    Put(12, W_PAWN);   // e2
+    Put(1, W_KNIGHT);  // b1
+    Put(52, B_PAWN);   // e7 ... after e7e5 the pawn stands on e5
     Put(36, B_PAWN);
-    const TMove best = MakeMoveCode(6, 21);      // g1f3
-    const TMove tried1 = MakeMoveCode(12, 28);   // e2e4
-    const TMove tried2 = MakeMoveCode(1, 18);    // b1c3
-    const TMove prev = MakeMoveCode(52, 36);     // e7e5
+    const TMove best = MakeMoveCode(6, 21);     // g1f3
+    const TMove tried1 = MakeMoveCode(12, 28);  // e2e4
+    const TMove tried2 = MakeMoveCode(1, 18);   // b1c3
+    const TMove prev = MakeMoveCode(52, 36);    // e7e5
     SearchStack[2].CurrentMove = prev;
     SearchStack[2].ContHist = ContinuationHistory[B_PAWN][36];
 

@@ -14,7 +14,7 @@ constexpr int PLY = 5;
 
 // Sets a position for one test, with clean histories; the start position comes back afterwards.
 class Pickers : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ClearHistory(); }
     void TearDown() override {
         SetFen(StartFen, false);
@@ -25,8 +25,7 @@ protected:
 
 TMove Move(const char* text) {
     int from = ParseSquare(std::string(text, 2)), to = ParseSquare(std::string(text + 2, 2));
-    bool capture = Position.Board[to] != 0 ||
-                   ((Position.Board[from] & 7) == PAWN && FileOf(from) != FileOf(to));
+    bool capture = Position.Board[to] != 0 || ((Position.Board[from] & 7) == PAWN && FileOf(from) != FileOf(to));
     int promotion = 0;
     if (text[4] == 'q') promotion = QUEEN;
     if (text[4] == 'n') promotion = KNIGHT;
@@ -268,7 +267,7 @@ std::vector<TMove> RunProbCut(TMove tt, int threshold) {
 
 TEST_F(Pickers, QuiescenceCapturesChecksAndRecaptures) {
     Load(QS_POSITION);
-    const TMove recapture = MakeMoveCode(44, 35, 0, true);  // ...e6xd5 would be the last move
+    const TMove recapture = MakeMoveCode(44, 35, 0, true);                           // ...e6xd5 would be the last move
     const std::vector<TMove> captures = {Move("e4d5"), Move("h1h7"), Move("d1d5")};  // by victim, then attacker
 
     TCheckInfo ci;

@@ -18,7 +18,7 @@
 #include "search/UnitSearch.h"
 
 class SearchFixture : public testing::Test {
-protected:
+  protected:
     int32_t savedStats = MIN_TIME_TO_SHOW_STATS;
     int32_t savedMoveStats = MIN_TIME_TO_SHOW_MOVE_STATS;
 

@@ -6,10 +6,10 @@
 
 namespace {
 
-const char* const MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";      // black is checkmated
-const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";  // black has no move, not in check
+const char* const MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";         // black is checkmated
+const char* const STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";     // black has no move, not in check
 const char* const MATE_IN_ONE = "k7/8/1K6/3p4/8/8/8/7R w - - 0 1";  // Rh8#
-const char* const PROMOTION = "3r4/4P3/8/8/8/8/k7/4K3 w - - 0 1";  // exd8=Q wins
+const char* const PROMOTION = "3r4/4P3/8/8/8/8/k7/4K3 w - - 0 1";   // exd8=Q wins
 const char* const KQK = "4k3/8/8/8/8/8/8/3QK3 w - - 10 1";
 
 // depth, seldepth, score with its optional bound word, time, nodes, nps, hashfull (final line only), pv.
@@ -76,10 +76,8 @@ TEST_F(Search, RepetitionThroughTheKeyHistory) {
         SearchStack[c.keyPly].PositionKey = Position.Key;
         TPv pv;
         const int32_t v = AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, c.ply, pv, false, 0, false);
-        if (c.draw)
-            EXPECT_EQ(v, 0) << "ply " << c.ply << " key at " << c.keyPly;
-        else
-            EXPECT_GT(v, 500) << "ply " << c.ply << " key at " << c.keyPly;
+        if (c.draw) EXPECT_EQ(v, 0) << "ply " << c.ply << " key at " << c.keyPly;
+        else EXPECT_GT(v, 500) << "ply " << c.ply << " key at " << c.keyPly;
         SearchStack[c.keyPly].PositionKey = 0;
         SearchStack[c.ply].PositionKey = 0;
     }
@@ -90,10 +88,8 @@ TEST_F(Search, RepetitionOfAGamePositionBeforeTheRoot) {
     // The control starts from the same root without the game history and finds no draw.
     for (bool withHistory : {true, false}) {
         NewGame();
-        if (withHistory)
-            InterpretCommand("position fen 4k3/8/8/8/8/8/8/3QK3 w - - 10 1 moves d1d2 e8e7 d2d1");
-        else
-            ASSERT_TRUE(SetFen("8/4k3/8/8/8/8/8/3QK3 b - - 13 2", false));
+        if (withHistory) InterpretCommand("position fen 4k3/8/8/8/8/8/8/3QK3 w - - 10 1 moves d1d2 e8e7 d2d1");
+        else ASSERT_TRUE(SetFen("8/4k3/8/8/8/8/8/3QK3 b - - 13 2", false));
         SearchLimits.NodeLimit = 2147483647;
         SearchLimits.TimeLimit = 500000000;
         PrepareSearch();
@@ -116,10 +112,8 @@ TEST_F(Search, RepetitionOfAGamePositionBeforeTheRoot) {
         SearchStack[2].MoveNumber = 1;
         TPv pv;
         const int32_t v = AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, 3, pv, false, 0, false);
-        if (withHistory)
-            EXPECT_EQ(v, 0);
-        else
-            EXPECT_LT(v, -500);  // black to move, a queen down
+        if (withHistory) EXPECT_EQ(v, 0);
+        else EXPECT_LT(v, -500);  // black to move, a queen down
         UnmakeMove(queen, u2);
         UnmakeMove(back, u1);
     }
@@ -259,7 +253,8 @@ TEST_F(Search, RootSearchResultsInsideAndOutsideTheWindow) {
         int32_t alpha, beta;
         bool found;
     };
-    for (const Case& c : {Case{-INFINITE_SCORE, INFINITE_SCORE, true}, Case{-200, 200, true}, Case{20000, 20001, false}}) {
+    for (const Case& c :
+         {Case{-INFINITE_SCORE, INFINITE_SCORE, true}, Case{-200, 200, true}, Case{20000, 20001, false}}) {
         Setup(PROMOTION);
         RootMoveCount = GenerateLegal(0, RootMoves);
         const TMove promotion = FindMove("e7d8q");
@@ -308,9 +303,9 @@ TEST_F(Search, DisplayScore) {
         const char* fen;
         int32_t score, shown;
     };
-    for (const Case& c : {Case{StartFen, 124, 28}, Case{StartFen, -124, -19}, Case{StartFen, 0, 0},
-                          Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 124, 280},
-                          Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -124, -191}}) {
+    for (const Case& c :
+         {Case{StartFen, 124, 28}, Case{StartFen, -124, -19}, Case{StartFen, 0, 0},
+          Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 124, 280}, Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -124, -191}}) {
         Setup(c.fen);
         EXPECT_EQ(DisplayScore(c.score), c.shown) << c.fen << " " << c.score;
     }
@@ -326,8 +321,8 @@ TEST_F(Search, PvToTextStopsAtTheFirstIllegalMove) {
         TPv line;
         const char* text;
     };
-    for (const Case& c : {Case{Line({e4, e5}), "e2e4 e7e5 "}, Case{Line({e4, e4}), "e2e4 "},
-                          Case{Line({e5, e4}), ""}, Case{Line({}), ""}, Case{Line({d4, e5, e4}), "d2d4 e7e5 e2e4 "}}) {
+    for (const Case& c : {Case{Line({e4, e5}), "e2e4 e7e5 "}, Case{Line({e4, e4}), "e2e4 "}, Case{Line({e5, e4}), ""},
+                          Case{Line({}), ""}, Case{Line({d4, e5, e4}), "d2d4 e7e5 e2e4 "}}) {
         EXPECT_EQ(PvToText(c.line), c.text);
         EXPECT_EQ(Position.Key, key);
     }
@@ -377,11 +372,11 @@ TEST_F(Search, InfoLineSuppression) {
         return Lines(Capture([&] { PrintInfo(score, Line({e4}), kind); })).size();
     };
     EXPECT_EQ(count(40, INFO_EXACT), 1u);
-    EXPECT_EQ(count(40, INFO_EXACT), 0u);          // same depth, move and score
-    EXPECT_EQ(count(40, INFO_LOWER), 0u);          // bounds are compared too
-    EXPECT_EQ(count(41, INFO_LOWER), 1u);          // ...but do not become the last line
+    EXPECT_EQ(count(40, INFO_EXACT), 0u);  // same depth, move and score
+    EXPECT_EQ(count(40, INFO_LOWER), 0u);  // bounds are compared too
+    EXPECT_EQ(count(41, INFO_LOWER), 1u);  // ...but do not become the last line
     EXPECT_EQ(count(40, INFO_EXACT), 0u);
-    EXPECT_EQ(count(40, INFO_FINAL), 1u);          // the final line always comes
+    EXPECT_EQ(count(40, INFO_FINAL), 1u);  // the final line always comes
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_EXACT), 1u);
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 0u);  // a final mate line is a mate line
     IterationDepth = 6;
@@ -413,10 +408,9 @@ TEST_F(Search, RunSearchReportsAndAnswersWithALegalMove) {
         const char* best;       // "" = any legal move
         const char* scoreText;  // "" = any
     };
-    for (const Case& c : {Case{MATE_IN_ONE, 6, "h1h8", "score mate 1 "}, Case{PROMOTION, 4, "e7d8q", ""},
-                          Case{StartFen, 5, "", ""},
-                          Case{"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 5, "f3f7",
-                               "score mate 1 "}}) {
+    for (const Case& c :
+         {Case{MATE_IN_ONE, 6, "h1h8", "score mate 1 "}, Case{PROMOTION, 4, "e7d8q", ""}, Case{StartFen, 5, "", ""},
+          Case{"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 5, "f3f7", "score mate 1 "}}) {
         Setup(c.fen);
         MIN_TIME_TO_SHOW_STATS = -1;
         MIN_TIME_TO_SHOW_MOVE_STATS = -1;

@@ -9,10 +9,9 @@
 #endif
 
 TEST(SearchTables, Reductions) {
-    const int expected[65] = {0,  0,  17, 26, 32, 37, 41, 44, 47, 49, 51, 53, 55, 57, 59, 60, 61,
-                              63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 73, 74, 75, 76, 76, 77,
-                              78, 78, 79, 79, 80, 81, 81, 82, 82, 83, 83, 84, 84, 85, 85, 86, 86,
-                              86, 87, 87, 88, 88, 88, 89, 89, 90, 90, 90, 91, 91, 91};
+    const int expected[65] = {0,  0,  17, 26, 32, 37, 41, 44, 47, 49, 51, 53, 55, 57, 59, 60, 61, 63, 64, 65, 66, 67,
+                              68, 69, 70, 71, 72, 73, 73, 74, 75, 76, 76, 77, 78, 78, 79, 79, 80, 81, 81, 82, 82, 83,
+                              83, 84, 84, 85, 85, 86, 86, 86, 87, 87, 88, 88, 88, 89, 89, 90, 90, 90, 91, 91, 91};
     for (int i = 1; i <= 64; i++) EXPECT_EQ(Reductions[i], expected[i]) << i;
 }
 
@@ -20,12 +19,14 @@ TEST(SearchTables, LateMoveReductions) {
     struct Case {
         int improving, depth, moveCount, r;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 8, 1, 1},    {0, 8, 2, 1},    {0, 8, 3, 3},    {0, 8, 4, 3},    {0, 8, 5, 3},   {0, 8, 6, 3},
         {0, 8, 64, 6},   {0, 63, 1, 1},   {0, 63, 2, 3},   {0, 63, 3, 4},   {0, 63, 4, 4},  {0, 63, 5, 5},
         {0, 63, 6, 5},   {0, 63, 64, 10}, {0, 128, 256, 10}, {0, 100, 1, 1}, {0, 64, 6, 5}, {0, 63, 200, 10},
         {1, 8, 1, 1},    {1, 8, 2, 1},    {1, 8, 3, 2},    {1, 8, 4, 2},    {1, 63, 64, 9}, {1, 128, 256, 9},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(LmrReduction[c.improving][c.depth][c.moveCount], c.r)
             << "improving " << c.improving << " depth " << c.depth << " move " << c.moveCount;
@@ -49,7 +50,7 @@ const char* const ROOK_MATE = "k7/8/1K6/3p4/8/8/8/7R w - - 0 1";
 void PreferRookMate() { History[ROOK][63] = 12000; }
 
 class Selective : public SearchFixture {
-protected:
+  protected:
     // The null-move node: a hash lower bound lifts eval to beta + 10 (too shallow for a cut-off), and beta sits
     // just above the static score, so that white's replies below the null move do not stand pat on it.
     static int32_t PrepareNullMoveNode() {
@@ -93,8 +94,9 @@ TEST_F(Selective, MoveCountPruningAtDepthOne) {
         bool improving;
         uint64_t searched;
     };
-    for (const Case& c : {Case{"7k/8/8/8/8/8/8/1N2K3 w - - 0 1", false, 2}, Case{"7k/8/8/8/8/8/8/1N2K3 w - - 0 1", true, 5},
-                          Case{"7k/8/8/8/8/8/4P3/4K3 w - - 0 1", false, 6}}) {
+    for (const Case& c :
+         {Case{"7k/8/8/8/8/8/8/1N2K3 w - - 0 1", false, 2}, Case{"7k/8/8/8/8/8/8/1N2K3 w - - 0 1", true, 5},
+          Case{"7k/8/8/8/8/8/4P3/4K3 w - - 0 1", false, 6}}) {
         Setup(c.fen);
         PrepareNode(2, c.improving ? NO_SCORE : 30000);
         const int32_t alpha = Evaluate() + 150;  // above every child, below the futility margin
@@ -186,12 +188,12 @@ TEST_F(Selective, ReverseFutilityAndRazoringThresholds) {
         int32_t alphaOffset;  // alpha = static score + offset
         Expect expect;
     };
-    for (const Case& c : {Case{6, false, false, -709, REVERSE_FUTILITY}, Case{6, false, false, -708, NONE},
-                          Case{6, true, false, -553, REVERSE_FUTILITY}, Case{6, true, false, -552, NONE},
-                          Case{1, false, false, -119, REVERSE_FUTILITY}, Case{7, false, false, -3000, NONE},
-                          Case{6, false, true, -3000, NONE}, Case{1, false, false, 380, RAZOR},
-                          Case{1, false, false, 379, NONE}, Case{2, false, false, 1000, NONE},
-                          Case{1, false, true, 380, RAZOR}}) {
+    for (const Case& c :
+         {Case{6, false, false, -709, REVERSE_FUTILITY}, Case{6, false, false, -708, NONE},
+          Case{6, true, false, -553, REVERSE_FUTILITY}, Case{6, true, false, -552, NONE},
+          Case{1, false, false, -119, REVERSE_FUTILITY}, Case{7, false, false, -3000, NONE},
+          Case{6, false, true, -3000, NONE}, Case{1, false, false, 380, RAZOR}, Case{1, false, false, 379, NONE},
+          Case{2, false, false, 1000, NONE}, Case{1, false, true, 380, RAZOR}}) {
         Setup("7k/8/8/8/8/8/8/1N2K3 w - - 0 1");
         PrepareNode(2, c.improving ? NO_SCORE : 30000);
         const int32_t staticEval = Evaluate();

@@ -22,7 +22,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 struct TCounts {
     const char* fen;
-    std::vector<int64_t> counts;   // depth 1, 2, ...
+    std::vector<int64_t> counts;  // depth 1, 2, ...
 };
 
 const TCounts COUNTS[] = {
@@ -58,11 +58,21 @@ TEST(Perft, CountsAreTheSameWithAndWithoutTheCache) {
 }
 
 TEST(Perft, NumberFormats) {
-    struct Thousands { int64_t value; int width; const char* text; };
+    struct Thousands {
+        int64_t value;
+        int width;
+        const char* text;
+    };
     const Thousands thousands[] = {
-        {0, 0, "0"}, {999, 0, "999"}, {1000, 0, "1,000"}, {1000005, 0, "1,000,005"},
-        {-1234, 0, "-1,234"}, {1234567, 16, "       1,234,567"}, {1234567, 3, "1,234,567"},
-        {42, -6, "42"}, {8031647685LL, 0, "8,031,647,685"},
+        {0, 0, "0"},
+        {999, 0, "999"},
+        {1000, 0, "1,000"},
+        {1000005, 0, "1,000,005"},
+        {-1234, 0, "-1,234"},
+        {1234567, 16, "       1,234,567"},
+        {1234567, 3, "1,234,567"},
+        {42, -6, "42"},
+        {8031647685LL, 0, "8,031,647,685"},
     };
     for (const Thousands& t : thousands) EXPECT_EQ(FormatThousands(t.value, t.width), t.text) << t.value;
 
@@ -71,20 +81,40 @@ TEST(Perft, NumberFormats) {
     EXPECT_EQ(PadText("abcdef", -3), "abcdef");
     EXPECT_EQ(PadText("abcdef", 3), "abcdef");
 
-    struct Elapsed { uint32_t ms; const char* text; };
+    struct Elapsed {
+        uint32_t ms;
+        const char* text;
+    };
     const Elapsed elapsed[] = {
-        {0, "0.000"}, {7, "0.007"}, {1234, "1.234"}, {59999, "59.999"}, {61005, "1m01.005"},
-        {600000, "10m00.000"}, {3725004, "1h02m05.004"}, {3600000, "1h00m00.000"}, {36061001, "10h01m01.001"},
+        {0, "0.000"},
+        {7, "0.007"},
+        {1234, "1.234"},
+        {59999, "59.999"},
+        {61005, "1m01.005"},
+        {600000, "10m00.000"},
+        {3725004, "1h02m05.004"},
+        {3600000, "1h00m00.000"},
+        {36061001, "10h01m01.001"},
     };
     for (const Elapsed& e : elapsed) EXPECT_EQ(FormatElapsed(e.ms), e.text) << e.ms;
 
-    struct Nps { uint64_t ms; uint64_t nodes; const char* text; };
+    struct Nps {
+        uint64_t ms;
+        uint64_t nodes;
+        const char* text;
+    };
     const Nps nps[] = {
-        {0, 0, "o-o"}, {0, 123456789, "o-o"},
-        {1000, 12345678, "12.3M"}, {1000, 1234567, "1.23M"}, {1000, 123456, "123k"},
-        {1000, 5432, "5.43k"}, {1000, 54321, "54.3k"}, {1000, 999, "999"}, {1000, 150000000, "150M"},
-        {2000, 3, "2"},                                   // 1.5 rounds to the even neighbour
-        {1000, 8031647685ULL, "8032M"},                   // counts beyond 32 bits keep their speed
+        {0, 0, "o-o"},
+        {0, 123456789, "o-o"},
+        {1000, 12345678, "12.3M"},
+        {1000, 1234567, "1.23M"},
+        {1000, 123456, "123k"},
+        {1000, 5432, "5.43k"},
+        {1000, 54321, "54.3k"},
+        {1000, 999, "999"},
+        {1000, 150000000, "150M"},
+        {2000, 3, "2"},                  // 1.5 rounds to the even neighbour
+        {1000, 8031647685ULL, "8032M"},  // counts beyond 32 bits keep their speed
         {10000, 80316476850ULL, "8032M"},
     };
     for (const Nps& n : nps) EXPECT_EQ(FormatNps(n.ms, n.nodes), n.text) << n.ms << " " << n.nodes;
@@ -140,13 +170,17 @@ TEST(Perft, DivideOneAndBadDepths) {
     testing::internal::CaptureStdout();
     DivideCommand(1);
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
-    ASSERT_EQ(lines.size(), 7u);   // frame and summary, no move lines
+    ASSERT_EQ(lines.size(), 7u);  // frame and summary, no move lines
     EXPECT_EQ(lines[5].substr(5, 16), "              20");
 
-    struct Bad { int depth; bool divide; const char* text; };
+    struct Bad {
+        int depth;
+        bool divide;
+        const char* text;
+    };
     const Bad bad[] = {
-        {0, false, "Usage: perft <1..128>\n"}, {129, false, "Usage: perft <1..128>\n"},
-        {-3, false, "Usage: perft <1..128>\n"}, {0, true, "Usage: divide <1..128>\n"},
+        {0, false, "Usage: perft <1..128>\n"},   {129, false, "Usage: perft <1..128>\n"},
+        {-3, false, "Usage: perft <1..128>\n"},  {0, true, "Usage: divide <1..128>\n"},
         {129, true, "Usage: divide <1..128>\n"},
     };
     for (const Bad& b : bad) {

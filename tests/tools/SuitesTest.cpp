@@ -25,13 +25,12 @@ struct TRun {
 };
 
 class SuiteDialogue : public ::testing::Test {
-protected:
+  protected:
     fs::path Dir;
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        Dir = fs::temp_directory_path() /
-              ("torvex_suites_" + std::to_string(getpid()) + "_" + info->name());
+        Dir = fs::temp_directory_path() / ("torvex_suites_" + std::to_string(getpid()) + "_" + info->name());
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }
@@ -162,8 +161,8 @@ TEST_F(SuiteDialogue, PromptsReadAnswersEndedByCrLf) {
 
 TEST_F(SuiteDialogue, PromptsAtEndOfInputDoNotHang) {
     WriteFile("real.epd", {START + " ;D1 20 ;D2 1"});
-    const char* dialogues[] = {"perftsuite\n", "perftsuite\nreal\n", "perftsuite\nreal\n2\n", "valsuite\nreal\n",
-                               "testsuite\nreal\n", "testsuite\nreal\n0\n"};
+    const char* dialogues[] = {"perftsuite\n",     "perftsuite\nreal\n", "perftsuite\nreal\n2\n",
+                               "valsuite\nreal\n", "testsuite\nreal\n",  "testsuite\nreal\n0\n"};
     for (const char* dialogue : dialogues) {
         TRun run = Run(dialogue, 30);
         EXPECT_NE(run.ExitCode, 124) << "hangs on: " << dialogue;
@@ -172,9 +171,20 @@ TEST_F(SuiteDialogue, PromptsAtEndOfInputDoNotHang) {
 
 TEST_F(SuiteDialogue, MalformedRecordsNeverCrash) {
     const std::vector<std::string> junk = {
-        ";;;;", "D1 20", START + " ;D", START + " ;D1", START + " ;dx 20", START + " ;D1 20 20 ;D2 -5",
-        "garbage fen here ;D1 20", "bm", "bm;", " bm ; bm ;", START + " bm ;", START + " bm e4 e4 e4 e4 e4 e4 e4 e4 e4 e4 e4 e4;",
-        "\t\x01\x7f\xff", std::string(9000, 'x') + " bm " + std::string(9000, 'y'),
+        ";;;;",
+        "D1 20",
+        START + " ;D",
+        START + " ;D1",
+        START + " ;dx 20",
+        START + " ;D1 20 20 ;D2 -5",
+        "garbage fen here ;D1 20",
+        "bm",
+        "bm;",
+        " bm ; bm ;",
+        START + " bm ;",
+        START + " bm e4 e4 e4 e4 e4 e4 e4 e4 e4 e4 e4 e4;",
+        "\t\x01\x7f\xff",
+        std::string(9000, 'x') + " bm " + std::string(9000, 'y'),
     };
     WriteFile("junk.epd", junk);
     std::string pauses(junk.size(), '\n');
@@ -205,16 +215,17 @@ TEST_F(SuiteDialogue, EvalSuiteShowsEachLineUntilQuitAnswer) {
 }
 
 TEST_F(SuiteDialogue, TestSuiteSolvesReportsAndListsFailures) {
-    const std::string longTitle = BACK_RANK + " bm Ra8#; id \"an identifier long enough to push the title past its cut\";";
+    const std::string longTitle =
+        BACK_RANK + " bm Ra8#; id \"an identifier long enough to push the title past its cut\";";
     const std::string notSolved = BACK_RANK + " bm h3;";
     WriteFile("tactics.epd", {
-                                 longTitle,                            // SAN solution
+                                 longTitle,  // SAN solution
                                  // The first position again, with an invalid token beside the solution: its
                                  // lines repeat the last ones of the first search and must still be judged.
                                  BACK_RANK + " bm Zz9 Ra8#;",
-                                 ROOK_MATE + " bm h1h8;",              // a solution in coordinates
-                                 BACK_RANK + " bm Qd8;",               // no valid solution at all
-                                 notSolved,                            // a legal move that is not the best
+                                 ROOK_MATE + " bm h1h8;",  // a solution in coordinates
+                                 BACK_RANK + " bm Qd8;",   // no valid solution at all
+                                 notSolved,                // a legal move that is not the best
                              });
     // Seconds 0, 3601 and a word repeat the question.
     TRun run = Run("testsuite\ntactics\n0\n3601\nsome\n1\nisready\nquit\n", 120);
@@ -227,8 +238,8 @@ TEST_F(SuiteDialogue, TestSuiteSolvesReportsAndListsFailures) {
     ASSERT_LT(title.size(), ("TestSuite position #1: " + longTitle.substr(longTitle.find("bm"))).size());
     bool titleSeen = false;
     for (size_t i = 0; i + 1 < lines.size(); i++)
-        if (lines[i].size() >= title.size() && lines[i].compare(lines[i].size() - title.size(), title.size(), title) == 0 &&
-            lines[i + 1] == BACK_RANK)
+        if (lines[i].size() >= title.size() &&
+            lines[i].compare(lines[i].size() - title.size(), title.size(), title) == 0 && lines[i + 1] == BACK_RANK)
             titleSeen = true;
     EXPECT_TRUE(titleSeen) << out;
 
@@ -270,8 +281,8 @@ TEST_F(SlowSuites, WholePerftSuiteToDepthSix) {
         if (line.find_first_not_of(" \t\r") != std::string::npos) records++;
     ASSERT_GT(records, 0);
     TRun run = Run("perftsuite\n" + std::string(TORVEX_DATA_DIR) + "/perftsuite.epd\n6\nq\nquit\n", 3600);
-    std::string summary = std::to_string(records) + " positions analyzed, " + std::to_string(records) +
-                          " counted exactly.";
+    std::string summary =
+        std::to_string(records) + " positions analyzed, " + std::to_string(records) + " counted exactly.";
     EXPECT_NE(run.Output.find(summary), std::string::npos) << run.Output.substr(run.Output.size() - 2000);
     EXPECT_EQ(Count(run.Output, "*WRONG!*"), 0u);
 }
