@@ -2,7 +2,7 @@
 
 #include "core/Global_Functions.h"
 #include "eval/PsqTables.h"
-#include "search/HashKeys.h"
+#include "board/HashKeys.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
 

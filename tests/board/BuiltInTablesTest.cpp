@@ -3,7 +3,7 @@
 
 #include "BoardTestUtil.h"
 #include "eval/PsqTables.h"
-#include "search/HashKeys.h"
+#include "board/HashKeys.h"
 
 TEST(BuiltInTables, KeyWordOrder) {
     static uint64_t words[HASH_KEY_WORDS];

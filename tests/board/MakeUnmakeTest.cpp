@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "BoardTestUtil.h"
-#include "search/HashKeys.h"
+#include "board/HashKeys.h"
 #include "search/UnitSearch.h"
 
 std::vector<std::string> SuiteFens() {

@@ -1,4 +1,4 @@
-#include "search/HashKeys.h"
+#include "board/HashKeys.h"
 
 #include "core/Global_Functions.h"
 

@@ -1,0 +1,213 @@
+// FEN: setting up the position from a text and writing it back.
+#include <climits>
+
+#include "board/HashKeys.h"
+#include "board/MovesInternal.h"
+#include "eval/PsqTables.h"
+#include "frontend/GameRecord.h"
+#include "platform/Console.h"
+#include "search/UnitHistory.h"
+
+namespace {
+
+// No accepted position may have more pseudo-legal moves for either side than this, so that every
+// node's captures and quiets fit one move list with room to spare.
+constexpr int MAX_POSITION_MOVES = 240;
+
+// Integer text as a FEN counter: a decimal number with an optional sign that fits 32 bits.
+bool ParseCounter(const std::string& text, long long& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > INT_MAX + 1LL) return false;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX || v < INT_MIN) return false;
+    value = v;
+    return true;
+}
+
+// Largest counter value taken from a FEN, so that counting moves on from it cannot overflow.
+constexpr long long MAX_FEN_COUNTER = 1000000000;
+
+}  // namespace
+
+std::string ParseFen(const std::string& fen) {
+    TPosition& p = Position;
+    p = TPosition{};
+    p.KingSq[WHITE] = p.KingSq[BLACK] = NO_SQUARE;
+    p.EpSquare = NO_SQUARE;
+    p.GamePly = 1;
+
+    std::string rest = fen;
+    std::string board = NextToken(rest, ' ');
+    std::string expanded;
+    for (char ch : board) {
+        if (ch >= '1' && ch <= '8') expanded.append(static_cast<size_t>(ch - '0'), ' ');
+        else expanded.push_back(ch);
+    }
+    for (int pos = 9; pos <= 63; pos += 9)
+        if (static_cast<int>(expanded.size()) < pos || expanded[pos - 1] != '/') return "Illegal board definition";
+    std::string squares;
+    for (char ch : expanded)
+        if (ch != '/') squares.push_back(ch);
+    if (squares.size() != 64) return "Illegal board definition";
+
+    for (int l = 0; l < 64; ++l) {
+        const char ch = squares[l];
+        if (ch == ' ') continue;
+        const int sq = (7 - l / 8) * 8 + l % 8;
+        const int code = PieceFromChar(ch);
+        if (code == 0) return std::string("Illegal character \"") + ch + "\" in board definition";
+        const int colour = ColorOf(code), type = TypeOf(code);
+        p.Board[sq] = code;
+        p.Colors[colour] |= Bit(sq);
+        if (type == KING) {
+            if (p.KingSq[colour] != NO_SQUARE) return "Too many Kings";
+            p.KingSq[colour] = sq;
+        } else {
+            p.Pieces[type] |= Bit(sq);
+        }
+    }
+    p.Occupied = p.Colors[WHITE] | p.Colors[BLACK];
+    if (p.KingSq[WHITE] == NO_SQUARE || p.KingSq[BLACK] == NO_SQUARE) return "Illegal number of Kings";
+    if (Distance[p.KingSq[WHITE]][p.KingSq[BLACK]] <= 1) return "Kings are too close";
+    if (PopCount(PiecesOf(WHITE, PAWN)) > 8 || PopCount(PiecesOf(BLACK, PAWN)) > 8) return "Too many pawns";
+    if (PopCount(p.Colors[WHITE]) > 16) return "Too many white pieces";
+    if (PopCount(p.Colors[BLACK]) > 16) return "Too many black pieces";
+    if (p.Pieces[PAWN] & (RANK_1_BB | RANK_8_BB)) return "Pawns on first or eighth rank";
+    // Every piece beyond the initial set must stand for a missing pawn. This keeps each count within
+    // the material keys (at most 10 of a kind) and the material sums far inside 16 bits.
+    for (int c = 0; c < 2; ++c) {
+        int extra = 0;
+        static const int Initial[6] = {0, 8, 2, 2, 2, 1};
+        for (int t = KNIGHT; t <= QUEEN; ++t) {
+            int count = PopCount(PiecesOf(c, t));
+            if (count > Initial[t]) extra += count - Initial[t];
+        }
+        if (extra > 8 - PopCount(PiecesOf(c, PAWN))) return "Too many promoted pieces";
+    }
+
+    std::string side = NextToken(rest, ' ');
+    if (side == "w") p.SideToMove = WHITE;
+    else if (side == "b") p.SideToMove = BLACK;
+    else return "Illegal side to move";
+    const int us = p.SideToMove, them = us ^ 1;
+
+    p.Checkers = Attackers(p.KingSq[us], p.Occupied) & p.Colors[them];
+    if (Attackers(p.KingSq[them], p.Occupied) & p.Colors[us]) return "Side not to move is in check";
+
+    std::string castling = NextToken(rest, ' ');
+    if (castling != "-") {
+        if (castling.empty()) return "Illegal castling rights";
+        for (char ch : castling) {
+            int right = ch == 'K' ? 1 : ch == 'Q' ? 2 : ch == 'k' ? 4 : ch == 'q' ? 8 : 0;
+            if (right == 0 || (p.Castling & right)) return "Illegal castling rights";
+            p.Castling |= right;
+        }
+        const int wr = ROOK, br = ROOK + 8;
+        if (((p.Castling & 2) && (p.Board[0] != wr || p.KingSq[WHITE] != 4)) ||
+            ((p.Castling & 1) && (p.Board[7] != wr || p.KingSq[WHITE] != 4)) ||
+            ((p.Castling & 8) && (p.Board[56] != br || p.KingSq[BLACK] != 60)) ||
+            ((p.Castling & 4) && (p.Board[63] != br || p.KingSq[BLACK] != 60)))
+            return "Illegal King or Rook positions according to castling rights";
+    }
+
+    const int ep = ParseSquare(NextToken(rest, ' '));
+    if (ep != NO_SQUARE) {
+        // the skipped square: empty, on the third rank of the side that just moved, with its pawn ahead
+        const int pawnSq = ep - PawnPush[us];
+        const int pawnCode = them == WHITE ? PAWN : PAWN + 8;
+        if (RelativeRank(us, ep) != 5 || p.Board[ep] != 0 || p.Board[pawnSq] != pawnCode)
+            return "Illegal en passant square";
+        p.EpSquare = ep;
+    }
+
+    std::string halfMoves = NextToken(rest, ' ');
+    if (!halfMoves.empty() && halfMoves != "-") {
+        long long v = 1;
+        if (!ParseCounter(halfMoves, v)) v = 1;
+        if (v < 0) v = 0;
+        if (v > MAX_FEN_COUNTER) v = MAX_FEN_COUNTER;
+        p.Rule50 = static_cast<int32_t>(v);
+    }
+    std::string fullMoves = NextToken(rest, ' ');
+    if (!fullMoves.empty() && fullMoves != "-") {
+        long long v = 1;
+        if (!ParseCounter(fullMoves, v)) v = 1;
+        if (v < 0) v = 0;
+        if (v > MAX_FEN_COUNTER) v = MAX_FEN_COUNTER;
+        p.GamePly = static_cast<int32_t>(2 * v + (us == BLACK ? 1 : 0));
+    }
+
+    if (CountPseudoLegal(WHITE) > MAX_POSITION_MOVES || CountPseudoLegal(BLACK) > MAX_POSITION_MOVES)
+        return "Too many moves";
+
+    for (uint64_t b = p.Occupied; b; b &= b - 1) {
+        int sq = Lsb(b);
+        int code = p.Board[sq];
+        p.Key ^= PieceKeys[ColorOf(code)][TypeOf(code)][sq];
+        if (TypeOf(code) == PAWN) p.PawnKey ^= PieceKeys[ColorOf(code)][PAWN][sq];
+    }
+    if (p.EpSquare != NO_SQUARE) p.Key ^= EpKeys[p.EpSquare];
+    p.Key ^= CastlingKeys[p.Castling];
+    if (us == BLACK) p.Key ^= SideKey;
+    for (int c = 0; c < 2; ++c)
+        for (int t = PAWN; t <= QUEEN; ++t) p.MaterialKey ^= MaterialKeys[c][t][PopCount(PiecesOf(c, t))];
+    p.NonPawnMaterial[WHITE] = NonPawnMaterialOf(WHITE);
+    p.NonPawnMaterial[BLACK] = NonPawnMaterialOf(BLACK);
+    ComputePsqSums(p.PsqMg, p.PsqEg);
+    p.PliesFromNull = p.Rule50;
+
+    SearchStack[-1].PositionKey = 0;
+    SearchStack[0].PositionKey = 0;
+    SearchStack[1].PositionKey = p.Key;
+    return std::string();
+}
+
+bool SetFen(const std::string& fen, bool verbose) {
+    if (Trim(fen).empty()) return false;
+    std::string message = ParseFen(fen);
+    GameRecordCount = 0;
+    if (message.empty()) return true;
+    if (verbose) WriteLine("info setboard error " + message + " in FEN " + fen);
+    ParseFen(StartFen);
+    return false;
+}
+
+std::string GetFen() {
+    const TPosition& p = Position;
+    std::string text;
+    for (int rank = 7; rank >= 0; --rank) {
+        int blanks = 0;
+        for (int file = 0; file < 8; ++file) {
+            int code = p.Board[rank * 8 + file];
+            if (code == 0) {
+                ++blanks;
+                continue;
+            }
+            if (blanks) text.push_back(static_cast<char>('0' + blanks));
+            blanks = 0;
+            text.push_back(PIECE_CHARS[code]);
+        }
+        if (blanks) text.push_back(static_cast<char>('0' + blanks));
+        if (rank > 0) text.push_back('/');
+    }
+    text += p.SideToMove == WHITE ? " w " : " b ";
+    if (p.Castling & 1) text.push_back('K');
+    if (p.Castling & 2) text.push_back('Q');
+    if (p.Castling & 4) text.push_back('k');
+    if (p.Castling & 8) text.push_back('q');
+    if (text.back() == ' ') text.push_back('-');
+    text.push_back(' ');
+    text += p.EpSquare == NO_SQUARE ? std::string("-") : SquareName(p.EpSquare);
+    text.push_back(' ');
+    text += std::to_string(p.Rule50);
+    text += " 0";
+    return text;
+}

@@ -1,0 +1,206 @@
+// Make and unmake: the only code that changes the position during play and search.
+#include "board/HashKeys.h"
+#include "board/MovesInternal.h"
+#include "eval/PsqTables.h"
+#include "search/UnitSearch.h"
+
+namespace {
+
+inline void PsqAdd(int code, int sq) {
+    TScore s = PsqTables[code][sq];
+    Position.PsqMg += ScoreMg(s);
+    Position.PsqEg += ScoreEg(s);
+}
+inline void PsqSub(int code, int sq) {
+    TScore s = PsqTables[code][sq];
+    Position.PsqMg -= ScoreMg(s);
+    Position.PsqEg -= ScoreEg(s);
+}
+
+// The fields that the undo record keeps, copied between the position and the record.
+template <typename TTo, typename TFrom>
+inline void CopyState(TTo& to, const TFrom& from) {
+    to.EpSquare = from.EpSquare;
+    to.Castling = from.Castling;
+    to.Rule50 = from.Rule50;
+    to.Checkers = from.Checkers;
+    to.Captured = from.Captured;
+    to.Key = from.Key;
+    to.PawnKey = from.PawnKey;
+    to.MaterialKey = from.MaterialKey;
+    to.NonPawnMaterial[0] = from.NonPawnMaterial[0];
+    to.NonPawnMaterial[1] = from.NonPawnMaterial[1];
+    to.PsqMg = from.PsqMg;
+    to.PsqEg = from.PsqEg;
+    to.PliesFromNull = from.PliesFromNull;
+}
+
+}  // namespace
+
+void SaveState(TUndoInfo& undo) { CopyState(undo, Position); }
+
+void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
+    TPosition& p = Position;
+    const int from = MoveFrom(move), to = MoveTo(move);
+    const int us = p.SideToMove, them = us ^ 1;
+    const int piece = p.Board[from], type = TypeOf(piece);
+    int captured = p.Board[to];
+
+    undo.WasCapture = (move & MOVE_CAPTURE) != 0;
+    undo.WasEnPassant = undo.WasCapture && captured == 0;
+    undo.WasCastling = type == KING && (from - to == 2 || to - from == 2);
+
+    _hash k = p.Key ^ SideKey;
+    p.Rule50 += 1;
+
+    if (undo.WasCapture) {
+        p.Rule50 = 0;
+        int c = to;
+        if (undo.WasEnPassant) {
+            c = to - PawnPush[us];
+            captured = p.Board[c];
+        }
+        const int ct = TypeOf(captured);
+        if (ct == PAWN) p.PawnKey ^= PieceKeys[them][PAWN][c];
+        else p.NonPawnMaterial[them] -= NonPawnValue[ct];
+        p.Board[c] = 0;
+        p.Pieces[ct] ^= Bit(c);
+        p.Colors[them] ^= Bit(c);
+        p.Occupied ^= Bit(c);
+        const int left = PopCount(p.Pieces[ct] & p.Colors[them]);
+        p.MaterialKey ^= MaterialKeys[them][ct][left] ^ MaterialKeys[them][ct][left + 1];
+        PsqSub(captured, c);
+        k ^= PieceKeys[them][ct][c];
+    }
+
+    if (p.EpSquare != NO_SQUARE) {
+        k ^= EpKeys[p.EpSquare];
+        p.EpSquare = NO_SQUARE;
+    }
+
+    p.Castling &= CastlingMask[from] & CastlingMask[to];
+    if (p.Castling != undo.Castling) k ^= CastlingKeys[undo.Castling] ^ CastlingKeys[p.Castling];
+
+    const uint64_t fromTo = Bit(from) | Bit(to);
+    p.Board[from] = 0;
+    p.Board[to] = piece;
+    p.Colors[us] ^= fromTo;
+    p.Occupied ^= fromTo;
+    if (type == KING) p.KingSq[us] = to;
+    else p.Pieces[type] ^= fromTo;
+    PsqSub(piece, from);
+    PsqAdd(piece, to);
+    k ^= PieceKeys[us][type][from] ^ PieceKeys[us][type][to];
+
+    if (undo.WasCastling) {
+        const int rookFrom = to > from ? to + 1 : to - 2;
+        const int rookTo = to > from ? from + 1 : from - 1;
+        const int rook = p.Board[rookFrom];
+        const uint64_t rookBits = Bit(rookFrom) | Bit(rookTo);
+        p.Board[rookFrom] = 0;
+        p.Board[rookTo] = rook;
+        p.Colors[us] ^= rookBits;
+        p.Occupied ^= rookBits;
+        p.Pieces[ROOK] ^= rookBits;
+        PsqSub(rook, rookFrom);
+        PsqAdd(rook, rookTo);
+        k ^= PieceKeys[us][ROOK][rookFrom] ^ PieceKeys[us][ROOK][rookTo];
+    }
+
+    if (type == PAWN) {
+        p.Rule50 = 0;
+        p.PawnKey ^= PieceKeys[us][PAWN][from] ^ PieceKeys[us][PAWN][to];
+        if (to - from == 16 || from - to == 16) {
+            p.EpSquare = from + PawnPush[us];
+            k ^= EpKeys[p.EpSquare];
+        } else if (const int promo = MovePromotion(move)) {
+            const int promoted = promo + (us == BLACK ? 8 : 0);
+            p.Board[to] = promoted;
+            p.Pieces[PAWN] ^= Bit(to);
+            p.Pieces[promo] ^= Bit(to);
+            p.PawnKey ^= PieceKeys[us][PAWN][to];
+            const int pawnsLeft = PopCount(p.Pieces[PAWN] & p.Colors[us]);
+            p.MaterialKey ^= MaterialKeys[us][PAWN][pawnsLeft] ^ MaterialKeys[us][PAWN][pawnsLeft + 1];
+            const int promotedNow = PopCount(p.Pieces[promo] & p.Colors[us]);
+            p.MaterialKey ^= MaterialKeys[us][promo][promotedNow] ^ MaterialKeys[us][promo][promotedNow - 1];
+            p.NonPawnMaterial[us] += NonPawnValue[promo];
+            PsqSub(piece, to);
+            PsqAdd(promoted, to);
+            k ^= PieceKeys[us][PAWN][to] ^ PieceKeys[us][promo][to];
+        }
+    }
+
+    p.Key = k;
+    p.GamePly += 1;
+    p.SideToMove = them;
+    p.Captured = captured;
+    p.PliesFromNull += 1;
+    SearchPly += 1;
+    if (SearchPly > SelDepth) SelDepth = SearchPly;
+    p.Checkers = givesCheck ? Attackers(p.KingSq[them], p.Occupied) & p.Colors[us] : 0;
+}
+
+void UnmakeMove(TMove move, const TUndoInfo& undo) {
+    TPosition& p = Position;
+    p.SideToMove ^= 1;
+    const int us = p.SideToMove, them = us ^ 1;
+    const int from = MoveFrom(move), to = MoveTo(move);
+    int piece = p.Board[to], type = TypeOf(piece);
+
+    if (undo.WasCastling) {
+        const int rookFrom = to > from ? to + 1 : to - 2;
+        const int rookTo = to > from ? from + 1 : from - 1;
+        const uint64_t rookBits = Bit(rookFrom) | Bit(rookTo);
+        p.Board[rookFrom] = p.Board[rookTo];
+        p.Board[rookTo] = 0;
+        p.Colors[us] ^= rookBits;
+        p.Occupied ^= rookBits;
+        p.Pieces[ROOK] ^= rookBits;
+    }
+    if (MovePromotion(move)) {
+        p.Pieces[type] ^= Bit(to);
+        p.Pieces[PAWN] ^= Bit(to);
+        piece = PAWN + (us == BLACK ? 8 : 0);
+        type = PAWN;
+    }
+
+    const uint64_t fromTo = Bit(from) | Bit(to);
+    p.Board[to] = 0;
+    p.Board[from] = piece;
+    p.Colors[us] ^= fromTo;
+    p.Occupied ^= fromTo;
+    if (type == KING) p.KingSq[us] = from;
+    else p.Pieces[type] ^= fromTo;
+
+    if (undo.WasCapture) {
+        const int c = undo.WasEnPassant ? to - PawnPush[us] : to;
+        const int captured = p.Captured;
+        p.Board[c] = captured;
+        p.Pieces[TypeOf(captured)] ^= Bit(c);
+        p.Colors[them] ^= Bit(c);
+        p.Occupied ^= Bit(c);
+    }
+
+    CopyState(p, undo);
+    p.GamePly -= 1;
+    SearchPly -= 1;
+}
+
+void MakeNullMove() {
+    TPosition& p = Position;
+    if (p.EpSquare != NO_SQUARE) {
+        p.Key ^= EpKeys[p.EpSquare];
+        p.EpSquare = NO_SQUARE;
+    }
+    p.Key ^= SideKey;
+    p.PliesFromNull = 0;
+    p.SideToMove ^= 1;
+}
+
+void UnmakeNullMove(const TUndoInfo& undo) {
+    TPosition& p = Position;
+    p.SideToMove ^= 1;
+    p.EpSquare = undo.EpSquare;
+    p.Key = undo.Key;
+    p.PliesFromNull = undo.PliesFromNull;
+}
