@@ -3,12 +3,13 @@
 #include <fstream>
 
 #include "BoardTestUtil.h"
+#include "TestData.h"
 #include "board/HashKeys.h"
 #include "search/UnitSearch.h"
 
 std::vector<std::string> SuiteFens() {
     std::vector<std::string> fens;
-    std::ifstream in(std::string(TORVEX_DATA_DIR) + "/perftsuite.epd");
+    std::ifstream in = OpenTestData("perftsuite.epd");
     std::string line;
     while (std::getline(in, line)) {
         size_t semi = line.find(';');

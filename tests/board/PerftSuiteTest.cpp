@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestData.h"
 #include "board/UnitMoves.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct TSuiteLine {
 
 std::vector<TSuiteLine> ReadSuite() {
     std::vector<TSuiteLine> suite;
-    std::ifstream in(std::string(TORVEX_DATA_DIR) + "/perftsuite.epd");
+    std::ifstream in = OpenTestData("perftsuite.epd");
     std::string line;
     while (std::getline(in, line)) {
         size_t semi = line.find(';');

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "EvalTestHelpers.h"
+#include "TestData.h"
 #include "eval/EvalTerms.h"
 #include "eval/UnitEval.h"
 
 namespace {
 
-std::vector<std::string> FirstFieldsOfFile(const std::string& path, size_t limit) {
+std::vector<std::string> FirstFieldsOfFile(const std::string& name, size_t limit) {
     std::vector<std::string> fens;
-    std::ifstream in(path);
+    std::ifstream in = OpenTestData(name);
     std::string line;
     while (fens.size() < limit && std::getline(in, line)) {
         const size_t cut = line.find(';');
@@ -55,9 +56,8 @@ std::vector<std::string> Playouts(const std::vector<std::string>& starts, int pl
 }
 
 std::vector<std::string> SymmetryPositions() {
-    const std::string data = TORVEX_DATA_DIR;
-    std::vector<std::string> fens = FirstFieldsOfFile(data + "/perftsuite.epd", 200);
-    const std::vector<std::string> openings = FirstFieldsOfFile(data + "/openings.fen", 200);
+    std::vector<std::string> fens = FirstFieldsOfFile("perftsuite.epd", 200);
+    const std::vector<std::string> openings = FirstFieldsOfFile("openings.fen", 200);
     fens.insert(fens.end(), openings.begin(), openings.end());
     const std::vector<std::string> starts(openings.begin(), openings.begin() + std::min<size_t>(40, openings.size()));
     const std::vector<std::string> played = Playouts(starts, 160, 0x9E3779B97F4A7C15ULL);

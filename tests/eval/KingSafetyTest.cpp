@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EvalTermsTestUtil.h"
+#include "TestData.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const char* const VariedFens[] = {
 // The hand-picked positions and the first few hundred accepted positions of the shared openings.
 std::vector<std::string> MirrorTestPositions() {
     std::vector<std::string> fens(std::begin(VariedFens), std::end(VariedFens));
-    std::ifstream in(std::string(TORVEX_DATA_DIR) + "/openings.fen");
+    std::ifstream in = OpenTestData("openings.fen");
     std::string line;
     for (int n = 0; n < 400 && std::getline(in, line);)
         if (!line.empty() && ParseFen(line) == "") {

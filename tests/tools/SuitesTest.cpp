@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "TestData.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -275,12 +277,12 @@ class SlowSuites : public SuiteDialogue {};
 
 // The whole public perft suite to depth 6.
 TEST_F(SlowSuites, WholePerftSuiteToDepthSix) {
-    std::ifstream in(std::string(TORVEX_DATA_DIR) + "/perftsuite.epd");
+    std::ifstream in = OpenTestData("perftsuite.epd");
     int records = 0;
     for (std::string line; std::getline(in, line);)
         if (line.find_first_not_of(" \t\r") != std::string::npos) records++;
     ASSERT_GT(records, 0);
-    TRun run = Run("perftsuite\n" + std::string(TORVEX_DATA_DIR) + "/perftsuite.epd\n6\nq\nquit\n", 3600);
+    TRun run = Run("perftsuite\n" + TestDataPath("perftsuite.epd") + "\n6\nq\nquit\n", 3600);
     std::string summary =
         std::to_string(records) + " positions analyzed, " + std::to_string(records) + " counted exactly.";
     EXPECT_NE(run.Output.find(summary), std::string::npos) << run.Output.substr(run.Output.size() - 2000);
