@@ -1,5 +1,7 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
-// "torvex bench [depth]" runs the signature benchmark instead and exits.
+// "torvex bench [depth]" runs the signature benchmark instead and exits; "torvex --version" prints the
+// version and build information and exits.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +10,41 @@
 #include "frontend/UnitOutput.h"
 #include "tools/Bench.h"
 
+#ifndef TORVEX_VERSION
+#define TORVEX_VERSION "unknown"
+#define TORVEX_COMPILER "unknown"
+#define TORVEX_SYSTEM "unknown"
+#define TORVEX_BUILD_TYPE "unknown"
+#endif
+
+namespace {
+
+// The instruction-set extensions this binary was compiled for.
+const char* CpuFeatures() {
+#if defined(__AVX2__)
+    return "x86-64 with popcnt, bmi2, avx2";
+#elif defined(__BMI2__)
+    return "x86-64 with popcnt, bmi2";
+#elif defined(__POPCNT__)
+    return "x86-64 with popcnt";
+#else
+    return "portable";
+#endif
+}
+
+void PrintVersion() {
+    std::printf("Torvex %s\n", TORVEX_VERSION);
+    std::printf("%s, %s build for %s, %s, compiled with %s\n", BannerText().c_str(), TORVEX_BUILD_TYPE, TORVEX_SYSTEM,
+                CpuFeatures(), TORVEX_COMPILER);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+        PrintVersion();
+        return 0;
+    }
     InitEngineTables();
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
         const int depth = argc > 2 ? std::atoi(argv[2]) : BENCH_SIGNATURE_DEPTH;

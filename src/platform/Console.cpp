@@ -1,13 +1,8 @@
 #include "platform/Console.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "platform/SystemIo.h"
 
 bool IsConsole = false;
 
@@ -45,23 +40,14 @@ bool HasCompletePiece() { return LineEndIndex() != std::string::npos || InputBuf
 // is there. Reads nothing while a complete piece is already buffered, so the buffer stays small.
 void FillInput(int timeoutMs) {
     if (EndOfInput || HasCompletePiece()) return;
-    pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    int r = poll(&pfd, 1, timeoutMs);
-    if (r < 0) {
-        if (errno != EINTR) EndOfInput = true;
-        return;
-    }
-    if (r == 0) return;
-    if (pfd.revents & POLLNVAL) {
-        EndOfInput = true;
-        return;
-    }
     char chunk[65536];
-    ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+    const long got = SysReadInput(chunk, sizeof chunk, timeoutMs);
     if (got > 0) {
         InputBuffer.append(chunk, static_cast<size_t>(got));
         DropPendingLf();
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) EndOfInput = true;
+    } else if (got < 0) {
+        EndOfInput = true;
+    }
 }
 
 // Maps a console attribute (background high nibble, foreground low nibble; bit 1 blue, 2 green,
@@ -78,22 +64,7 @@ std::string AnsiFor(int attribute) {
 
 }  // namespace
 
-void WriteRaw(const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t done = write(STDOUT_FILENO, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // a non-blocking output that is full: wait until the reader has taken some, never drop a line
-                pollfd pfd{STDOUT_FILENO, POLLOUT, 0};
-                if (poll(&pfd, 1, -1) >= 0 || errno == EINTR) continue;
-            }
-            return;  // the reader has gone; nothing useful can be done with the text
-        }
-        bytes += done;
-        count -= static_cast<size_t>(done);
-    }
-}
+void WriteRaw(const char* bytes, size_t count) { SysWriteOutput(bytes, count); }
 
 void WriteLine(const std::string& text) {
     std::string line = text;
@@ -172,17 +143,10 @@ bool ReadNextLine(std::string& line) {
     }
 }
 
-void SleepMs(int ms) {
-    if (ms <= 0) return;
-    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
-}
+void SleepMs(int ms) { SysSleepMs(ms); }
 
 void InitPlatformConsole() {
-    IsConsole = isatty(STDIN_FILENO) == 1;
-    StdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
-    // A reader that goes away must not kill the engine in the middle of a line.
-    signal(SIGPIPE, SIG_IGN);
-    // Whatever was typed before the engine was ready is thrown away.
-    if (IsConsole) tcflush(STDIN_FILENO, TCIFLUSH);
+    const TSystemConsole c = SysInitConsole();
+    IsConsole = c.InputIsTerminal;
+    StdoutIsTerminal = c.OutputIsTerminal;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/Poll.h"
+#include "platform/Memory.h"
 
 THashEntry* HashTable = nullptr;
 uint64_t HashMask = 0;
@@ -29,12 +30,12 @@ void ResizeHash(int32_t sizeMb) {
     int32_t mb = MIN_HASH_MB;
     while (mb < MAX_HASH_MB && mb * 2 <= sizeMb) mb *= 2;
 
-    std::free(HashTable);
+    FreeAligned(HashTable);
     HashTable = nullptr;
     // One spare entry beyond the last bucket; the block is cache-line aligned, so the size is rounded to 64.
     size_t bytes = static_cast<size_t>(mb * ENTRIES_PER_MB + 1) * sizeof(THashEntry);
     bytes = (bytes + 63) & ~static_cast<size_t>(63);
-    HashTable = static_cast<THashEntry*>(std::aligned_alloc(64, bytes));
+    HashTable = static_cast<THashEntry*>(AllocateAligned(64, bytes));
     if (HashTable == nullptr) {
         std::fputs("out of memory for the transposition table\n", stderr);
         std::exit(EXIT_FAILURE);
