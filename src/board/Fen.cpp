@@ -35,6 +35,32 @@ bool ParseCounter(const std::string& text, long long& value) {
 // Largest counter value taken from a FEN, so that counting moves on from it cannot overflow.
 constexpr long long MAX_FEN_COUNTER = 1000000000;
 
+// Whether the (at most two) checks on the side to move could have come from one move of the opponent: one
+// move checks with the piece that moved and a slider it uncovers, never from both sides of the king along
+// one line; after a double step the check comes from that pawn or through the square it left.
+bool ChecksArePossible() {
+    const TPosition& p = Position;
+    const int us = p.SideToMove, them = us ^ 1, king = p.KingSq[us];
+    const uint64_t checkers = p.Checkers;
+    const int count = PopCount(checkers);
+    if (count == 0) return true;
+    if (p.EpSquare != NO_SQUARE) {
+        if (count > 1) return false;
+        const int pawnSq = p.EpSquare - PawnPush[us];
+        if (checkers == Bit(pawnSq)) return true;
+        const int origin = p.EpSquare + PawnPush[us];
+        const uint64_t before = (p.Occupied & ~Bit(pawnSq)) | Bit(origin);
+        return (Attackers(king, before) & p.Colors[them]) == 0;
+    }
+    if (count == 2) {
+        const int a = Lsb(checkers), b = Msb(checkers);
+        const uint64_t sliders = p.Pieces[BISHOP] | p.Pieces[ROOK] | p.Pieces[QUEEN];
+        if ((checkers & sliders) == 0) return false;  // an uncovered check comes from a slider
+        if (BetweenBB[a][b] & Bit(king)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ParseFen(const std::string& fen) {
@@ -127,6 +153,8 @@ std::string ParseFen(const std::string& fen) {
             return "Illegal en passant square";
         p.EpSquare = ep;
     }
+    if (PopCount(p.Checkers) > 2) return "Too many checkers";
+    if (!ChecksArePossible()) return "Impossible check";
 
     std::string halfMoves = NextToken(rest, ' ');
     if (!halfMoves.empty() && halfMoves != "-") {

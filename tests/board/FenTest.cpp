@@ -60,6 +60,22 @@ const TFenCase FenCases[] = {
     {"4k3/8/8/8/8/8/2PPPPPP/NNN1K3 w - - 0 1", ""},
     {"QQQQQQQQ/QQQk4/8/8/8/8/8/4K3 w - - 0 1", "Too many promoted pieces"},
     {"bbb1k3/pppppppp/8/8/8/8/8/4K3 w - - 0 1", "Too many promoted pieces"},
+    // checks that no move of the opponent could have given
+    {"8/PR4kR/8/8/8/8/QK4QP/8 b - - 0 1", "Too many checkers"},
+    {"4k3/8/8/8/8/8/5P1P/r5Kq w - - 0 1", "Impossible check"},
+    {"4k3/8/8/3p1p2/4K3/8/8/8 w - - 0 1", "Impossible check"},
+    {"4k3/8/8/3p4/4K3/2n5/8/8 w - - 0 1", "Impossible check"},
+    {"4k3/8/8/8/4K3/2n5/3n4/4r3 w - - 0 1", "Too many checkers"},
+    {"4k3/8/8/8/4K3/2n5/8/4r3 w - - 0 1", ""},
+    {"4k3/8/8/8/4K3/8/8/1b2r3 w - - 0 1", ""},
+    {"4k3/8/8/8/r3K2r/8/8/8 w - - 0 1", "Impossible check"},
+    // after a double step the check comes from that pawn or through the square it left
+    {"4k3/8/8/3p4/4K3/8/8/8 w - d6 0 1", ""},
+    {"k1b5/8/8/3p4/6K1/8/8/8 w - d6 0 1", ""},
+    {"4k3/8/8/3p4/8/8/8/r3K3 w - d6 0 1", "Impossible check"},
+    {"4k3/8/8/3p4/4K3/2n5/8/8 w - d6 0 1", "Impossible check"},
+    {"8/8/8/4k3/3P4/8/8/4K3 b - d3 0 1", ""},
+    {"8/8/8/R3k3/3P4/8/8/4K3 b - d3 0 1", "Impossible check"},
 };
 
 TEST(Fen, MessagesInTheirOrder) {

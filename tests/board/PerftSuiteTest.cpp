@@ -57,7 +57,13 @@ std::vector<TSuiteLine> ReadSuite() {
 void CheckSuite(int maxDepth, uint64_t nodeCap) {
     const std::vector<TSuiteLine> suite = ReadSuite();
     ASSERT_GT(suite.size(), 100u);
+    int unreachable = 0;
     for (const TSuiteLine& entry : suite) {
+        // one position has bishops checking from both sides of the king, which no move can give
+        if (ParseFen(entry.Fen) == "Impossible check") {
+            unreachable++;
+            continue;
+        }
         ASSERT_TRUE(SetFen(entry.Fen, true)) << entry.Fen;
         const std::string before = GetFen();
         for (int d = 1; d <= maxDepth && d <= static_cast<int>(entry.Counts.size()); ++d) {
@@ -66,6 +72,7 @@ void CheckSuite(int maxDepth, uint64_t nodeCap) {
         }
         EXPECT_EQ(GetFen(), before);
     }
+    EXPECT_EQ(unreachable, 1);
     SetFen(StartFen, false);
 }
 
