@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "board/UnitMoves.h"
-#include "frontend/Poll.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
+#include "search/SearchLimits.h"
 #include "search/UnitSearch.h"
 
 namespace {
@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     for (const char* fen : POSITIONS) {
         NewGame();
         SetFen(fen, false);
-        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = 500000000;
-        SearchLimits.NodeLimit = 2147483647;
+        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
+        SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.DepthLimit = depth;
         SearchLimits.SuiteMode = false;
         PrepareSearch();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/Poll.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH);
     }
     InitConsole();
+    SetInputHook(ReadSearchInput);
     ReadSettings();
     MainLoop();
     return 0;

@@ -1,23 +1,7 @@
-// What the search needs from the front end: the shared limits record and the input poll.
+// The front end's side of the search's input poll: stop, quit and isready read while a search runs.
 #pragma once
 
-#include <cstdint>
+#include "search/SearchLimits.h"
 
-struct TSearchLimits {
-    int32_t TimeLimit;
-    int32_t ExtendedTimeLimit;
-    int32_t NormalTimeLimit;
-    int32_t HashAge;
-    int32_t PollInterval;
-    int32_t PollCountdown;
-    uint64_t NodeCount;
-    uint64_t NodeLimit;
-    int32_t DepthLimit;
-    int32_t ClockTime;
-    bool SuiteMode;
-};
-
-extern TSearchLimits SearchLimits;
-
-void PrepareSearch();
-void PollInput();
+// The input hook the program installs (SetInputHook) before its command loop.
+void ReadSearchInput();

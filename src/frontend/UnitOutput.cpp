@@ -22,11 +22,6 @@
 
 namespace {
 
-// Milliseconds that stand for "no time limit" (about 5.8 days); no search reaches them.
-constexpr int32_t NO_TIME_LIMIT = 500000000;
-constexpr uint64_t DEFAULT_NODE_LIMIT = 2147483647ULL;
-constexpr int32_t MAX_DEPTH = 128;
-
 const char* const HELP_GO[] = {
     "GO COMMAND",
     "go [infinite]: infinite analysis",
@@ -139,7 +134,7 @@ void PositionCommand(std::string rest) {
 
 void SetUnlimited() {
     SearchLimits.DepthLimit = MAX_DEPTH;
-    SearchLimits.NodeLimit = DEFAULT_NODE_LIMIT;
+    SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.ClockTime = NO_TIME_LIMIT;
     SearchLimits.TimeLimit = NO_TIME_LIMIT;
     SearchLimits.ExtendedTimeLimit = NO_TIME_LIMIT;

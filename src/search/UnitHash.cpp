@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/Poll.h"
 #include "platform/Memory.h"
+#include "search/SearchLimits.h"
 
 THashEntry* HashTable = nullptr;
 uint64_t HashMask = 0;

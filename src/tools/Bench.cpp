@@ -5,16 +5,11 @@
 #include <cstdio>
 
 #include "board/UnitMoves.h"
-#include "frontend/Poll.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
+#include "search/SearchLimits.h"
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
-
-namespace {
-constexpr int32_t NO_TIME_LIMIT = 500000000;
-constexpr uint64_t NO_NODE_LIMIT = 2147483647ULL;
-}  // namespace
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
 #include "frontend/Notation.h"
-#include "frontend/Poll.h"
 #include "frontend/Settings.h"
 #include "frontend/Text.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
+#include "search/SearchLimits.h"
 #include "search/UnitSearch.h"
 #include "tools/Perft.h"
 
@@ -251,8 +251,8 @@ void RunTestSuite() {
         // The search output drops a line that repeats the last one printed (same depth, move and score),
         // even one of the previous position's search; such a line must still reach the streak check.
         LastInfoDepth = 0;
-        SearchLimits.NodeLimit = 2147483647;
-        SearchLimits.DepthLimit = 128;
+        SearchLimits.NodeLimit = NO_NODE_LIMIT;
+        SearchLimits.DepthLimit = MAX_DEPTH;
         int32_t limit = secs * 1000;
         SearchLimits.TimeLimit = limit;
         SearchLimits.ExtendedTimeLimit = limit;

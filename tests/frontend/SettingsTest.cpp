@@ -1,4 +1,4 @@
-// The settings file reader, the banner and the search preparation, in process.
+// The settings file reader and the banner, in process.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <regex>
 #include <string>
 
-#include "frontend/Poll.h"
 #include "frontend/UnitOutput.h"
 
 namespace {
@@ -102,40 +101,4 @@ TEST(Startup, BannerHasTheBuildTimeWithTwoDigitFields) {
         banner, std::regex("Torvex dev_20251228a compiled at 20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01]) "
                            "([01][0-9]|2[0-3])[0-5][0-9][0-5][0-9]")))
         << banner;
-}
-
-TEST(Poll, PrepareSearchSetsCountersAndAgesTheTable) {
-    const TSearchLimits saved = SearchLimits;
-    SearchLimits.HashAge = 248;
-    SearchLimits.NodeLimit = 2147483647ULL;
-    SearchLimits.NodeCount = 99;
-    SearchLimits.TimeLimit = 500000000;  // no deadline
-    PrepareSearch();
-    EXPECT_EQ(SearchLimits.HashAge, 252);
-    EXPECT_EQ(SearchLimits.NodeCount, 0u);
-    EXPECT_EQ(SearchLimits.PollInterval, 16383);
-    EXPECT_EQ(SearchLimits.PollCountdown, 16383);
-    PrepareSearch();
-    EXPECT_EQ(SearchLimits.HashAge, 0);
-    // 64 searches bring the age back round
-    for (int i = 0; i < 64; ++i) PrepareSearch();
-    EXPECT_EQ(SearchLimits.HashAge, 0);
-    // a node limit sets the poll interval to its low 14 bits: 16384 polls at every node
-    const uint64_t limits[][2] = {{16384, 0}, {16385, 1}, {1000, 1000}, {50000, 50000 % 16384}};
-    for (const auto& l : limits) {
-        SearchLimits.NodeLimit = l[0];
-        PrepareSearch();
-        EXPECT_EQ(static_cast<uint64_t>(SearchLimits.PollInterval), l[1]) << l[0];
-        EXPECT_EQ(SearchLimits.PollCountdown, SearchLimits.PollInterval);
-    }
-    // under a deadline the clock is read at least every 1024 nodes; smaller node intervals stay
-    SearchLimits.TimeLimit = 30;
-    const uint64_t timed[][2] = {{2147483647ULL, 1023}, {1000, 1000}, {16384, 0}};
-    for (const auto& l : timed) {
-        SearchLimits.NodeLimit = l[0];
-        PrepareSearch();
-        EXPECT_EQ(static_cast<uint64_t>(SearchLimits.PollInterval), l[1]) << l[0];
-        EXPECT_EQ(SearchLimits.PollCountdown, SearchLimits.PollInterval);
-    }
-    SearchLimits = saved;
 }

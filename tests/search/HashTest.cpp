@@ -1,7 +1,7 @@
 // Transposition table: probing, the replacement rules, ageing, the fill figure and mate-score storage.
 #include <gtest/gtest.h>
 
-#include "frontend/Poll.h"
+#include "search/SearchLimits.h"
 #include "search/UnitHash.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "board/UnitMoves.h"
 #include "frontend/Notation.h"
-#include "frontend/Poll.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
+#include "search/SearchLimits.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
@@ -33,9 +33,9 @@ class SearchFixture : public testing::Test {
     static void Setup(const std::string& fen) {
         NewGame();
         ASSERT_TRUE(SetFen(fen, false)) << fen;
-        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = 500000000;
-        SearchLimits.NodeLimit = 2147483647;
-        SearchLimits.DepthLimit = 128;
+        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
+        SearchLimits.NodeLimit = NO_NODE_LIMIT;
+        SearchLimits.DepthLimit = MAX_DEPTH;
         SearchLimits.SuiteMode = false;
         PrepareSearch();
         StopSearch = false;

@@ -90,8 +90,8 @@ TEST_F(Search, RepetitionOfAGamePositionBeforeTheRoot) {
         NewGame();
         if (withHistory) InterpretCommand("position fen 4k3/8/8/8/8/8/8/3QK3 w - - 10 1 moves d1d2 e8e7 d2d1");
         else ASSERT_TRUE(SetFen("8/4k3/8/8/8/8/8/3QK3 b - - 13 2", false));
-        SearchLimits.NodeLimit = 2147483647;
-        SearchLimits.TimeLimit = 500000000;
+        SearchLimits.NodeLimit = NO_NODE_LIMIT;
+        SearchLimits.TimeLimit = NO_TIME_LIMIT;
         PrepareSearch();
         SearchStack[1].PositionKey = Position.Key;
         TUndoInfo u1, u2;

@@ -4,8 +4,8 @@
 #include <climits>
 
 #include "board/UnitMoves.h"
-#include "frontend/Poll.h"
 #include "frontend/TimeControl.h"
+#include "search/SearchLimits.h"
 
 namespace {
 

@@ -1,0 +1,45 @@
+#include "search/SearchLimits.h"
+
+#include "core/Global_Functions.h"
+#include "search/UnitSearch.h"
+
+TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
+
+namespace {
+
+// Under a deadline the clock is read every 1024 nodes (about a millisecond). Every 16384 nodes is
+// 15-20 ms, more than a fast game's whole optimum: each move overran it and the clock ran out.
+constexpr int32_t TIMED_POLL_INTERVAL = 1023;
+
+TInputHook InputHook = nullptr;
+
+}  // namespace
+
+void SetInputHook(TInputHook hook) { InputHook = hook; }
+
+void PrepareSearch() {
+    SearchLimits.NodeCount = 0;
+    StopSearch = false;
+    SearchLimits.HashAge += 4;
+    if (SearchLimits.HashAge > 255) SearchLimits.HashAge = 0;
+    StartClock();
+    SearchLimits.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
+    if (SearchLimits.TimeLimit < NO_TIME_LIMIT && SearchLimits.PollInterval > TIMED_POLL_INTERVAL)
+        SearchLimits.PollInterval = TIMED_POLL_INTERVAL;
+    SearchLimits.PollCountdown = SearchLimits.PollInterval;
+}
+
+void CheckLimits() {
+    const uint64_t elapsed = ElapsedMs();
+    if (SearchLimits.TimeLimit < 0 || elapsed >= static_cast<uint64_t>(SearchLimits.TimeLimit) ||
+        SearchLimits.NodeCount >= SearchLimits.NodeLimit)
+        StopSearch = true;
+}
+
+void PollInput() {
+    CheckLimits();
+    // A stopped search only unwinds: what arrives now (an interface often sends its next position and go
+    // right behind "stop") is for the main loop, and reading it here would lose it.
+    if (StopSearch || InputHook == nullptr) return;
+    InputHook();
+}
