@@ -8,38 +8,70 @@ bool IsConsole = false;
 
 namespace {
 
-// Longest piece handed out at once; a longer line is read in pieces of this size.
-constexpr size_t LINE_PIECE = 8192;
+// Longest input line taken: a position with every move of the longest game is far shorter. A longer
+// line is dropped whole, so that no fragment of it can run as a command of its own.
+constexpr size_t MAX_INPUT_LINE = 1 << 20;
 
 bool StdoutIsTerminal = false;
 
 // Bytes read from standard input and not yet taken as lines. Every reader shares it, so no
 // prompt can lose what the main loop or the search poll has already read.
 std::string InputBuffer;
+// The first Scanned bytes of the buffer hold no line end (so a long line is scanned once).
+size_t Scanned = 0;
 bool EndOfInput = false;
+// The rest of an over-long line is still arriving and is thrown away up to its line end.
+bool DroppingLine = false;
 // A line was taken up to a CR whose LF had not arrived yet: that LF, when it comes, ends no line of its own.
 bool LfPending = false;
 
 void DropPendingLf() {
     if (!LfPending || InputBuffer.empty()) return;
     if (InputBuffer[0] == '\n') InputBuffer.erase(0, 1);
+    Scanned = 0;
     LfPending = false;
 }
 
-// Index of the first CR or LF within the first LINE_PIECE bytes, or npos.
+// Index of the first CR or LF in the buffer, or npos.
 size_t LineEndIndex() {
-    const size_t n = InputBuffer.size() < LINE_PIECE ? InputBuffer.size() : LINE_PIECE;
-    for (size_t i = 0; i < n; ++i)
-        if (InputBuffer[i] == '\r' || InputBuffer[i] == '\n') return i;
+    for (; Scanned < InputBuffer.size(); ++Scanned)
+        if (InputBuffer[Scanned] == '\r' || InputBuffer[Scanned] == '\n') return Scanned;
     return std::string::npos;
 }
 
-bool HasCompletePiece() { return LineEndIndex() != std::string::npos || InputBuffer.size() >= LINE_PIECE; }
+// Takes count bytes from the front of the buffer; a CR at their end makes a following LF no line of its own.
+void TakeFront(size_t count) {
+    LfPending = count > 0 && InputBuffer[count - 1] == '\r';
+    InputBuffer.erase(0, count);
+    Scanned = 0;
+    DropPendingLf();
+}
+
+// Throws away an over-long line: all of it while its end has not come, then up to that end.
+void DropOverlongLines() {
+    for (;;) {
+        const size_t end = LineEndIndex();
+        if (!DroppingLine) {
+            if (end == std::string::npos ? InputBuffer.size() <= MAX_INPUT_LINE : end <= MAX_INPUT_LINE) return;
+            DroppingLine = true;
+            WriteLine("info string input line longer than " + std::to_string(MAX_INPUT_LINE) + " bytes ignored");
+        }
+        if (end == std::string::npos) {
+            InputBuffer.clear();
+            Scanned = 0;
+            return;
+        }
+        TakeFront(end + 1);
+        DroppingLine = false;
+    }
+}
+
+bool HasCompleteLine() { return !DroppingLine && LineEndIndex() != std::string::npos; }
 
 // Waits up to timeoutMs (0: just looks) for standard input to become readable, then reads what
-// is there. Reads nothing while a complete piece is already buffered, so the buffer stays small.
+// is there. Reads nothing while a complete line is already buffered, so the buffer stays small.
 void FillInput(int timeoutMs) {
-    if (EndOfInput || HasCompletePiece()) return;
+    if (EndOfInput || HasCompleteLine()) return;
     char chunk[65536];
     const long got = SysReadInput(chunk, sizeof chunk, timeoutMs);
     if (got > 0) {
@@ -48,6 +80,7 @@ void FillInput(int timeoutMs) {
     } else if (got < 0) {
         EndOfInput = true;
     }
+    DropOverlongLines();
 }
 
 // Maps a console attribute (background high nibble, foreground low nibble; bit 1 blue, 2 green,
@@ -96,9 +129,9 @@ void SetColour(int index) {
 
 int InputAvailable() {
     FillInput(0);
+    if (DroppingLine) return 0;
     const size_t end = LineEndIndex();
     if (end != std::string::npos) return static_cast<int>(end + 1);
-    if (InputBuffer.size() >= LINE_PIECE) return static_cast<int>(LINE_PIECE);
     // A last line without a line end still counts once the input has ended.
     if (EndOfInput && !InputBuffer.empty()) return static_cast<int>(InputBuffer.size());
     return 0;
@@ -106,14 +139,11 @@ int InputAvailable() {
 
 std::string ReadInputLine(int count) {
     size_t n = count < 0 ? 0 : static_cast<size_t>(count);
-    if (n > LINE_PIECE) n = LINE_PIECE;
     if (n > InputBuffer.size()) n = InputBuffer.size();
     std::string line = InputBuffer.substr(0, n);
-    InputBuffer.erase(0, n);
     // The LF of a CR LF pair is no empty line of its own: a prompt would take it for an empty answer.
     // It may come in a later read than its CR.
-    LfPending = !line.empty() && line.back() == '\r';
-    DropPendingLf();
+    TakeFront(n);
     size_t first = 0, last = line.size();
     while (first < last && static_cast<unsigned char>(line[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(line[last - 1]) <= 32) --last;
@@ -121,13 +151,17 @@ std::string ReadInputLine(int count) {
 }
 
 bool InputEnded() {
-    if (!InputBuffer.empty()) return false;
     FillInput(0);
+    if (DroppingLine && EndOfInput) {
+        // an over-long last line without its end is dropped like any other
+        InputBuffer.clear();
+        DroppingLine = false;
+    }
     return EndOfInput && InputBuffer.empty();
 }
 
 void WaitForInput(int timeoutMs) {
-    if (HasCompletePiece() || EndOfInput) return;
+    if (HasCompleteLine() || EndOfInput) return;
     FillInput(timeoutMs < 0 ? 0 : timeoutMs);
 }
 

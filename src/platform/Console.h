@@ -20,7 +20,8 @@ void SetColour(int index);
 // Any console attribute (background high nibble, foreground low nibble); 0x07 is back to normal.
 void SetTextAttribute(int attribute);
 
-// Input: one buffer shared by the main loop and every prompt.
+// Input: one buffer shared by the main loop and every prompt. Lines are taken whole; a line over 1 MB is
+// dropped with an info string.
 int InputAvailable();                  // bytes up to and including the next line end, or 0
 std::string ReadInputLine(int count);  // takes that many bytes, trimmed of codes <= 32
 bool InputEnded();                     // end of input reached and no complete line left
