@@ -49,7 +49,7 @@ bool LazyCutoff(TScore score, int margin) {
     return a > margin + (Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK]) / 64;
 }
 
-int ScaleAndBlend(TScore score) {
+TBlendParts BlendParts(TScore score) {
     int mg = ScoreMg(score), eg = ScoreEg(score);
     const TPawnEntry& pe = *CurrentPawnEntry;
     const int n = PopCount(pe.Passed[WHITE] | pe.Passed[BLACK]);
@@ -61,13 +61,16 @@ int ScaleAndBlend(TScore score) {
     eg += Sign(eg) * std::max(d, -std::abs(eg));
 
     const int strong = eg > 0 ? WHITE : BLACK;
-    const int sf = SelectScaleFactor(strong);
-    const int ph = CurrentMaterialEntry->Phase;
-    const int e = eg * (128 - ph) * sf / 64;
-    return (mg * ph + e) / 128;
+    return {mg, eg, CurrentMaterialEntry->Phase, SelectScaleFactor(strong)};
 }
 
-int Evaluate() {
+int ScaleAndBlend(TScore score) {
+    const TBlendParts p = BlendParts(score);
+    const int e = p.Eg * (128 - p.Phase) * p.ScaleFactor / 64;
+    return (p.Mg * p.Phase + e) / 128;
+}
+
+TScore EvaluateTerms() {
     ProbeMaterial();
     const int imbalance = CurrentMaterialEntry->Imbalance;
     TRunningScore score{Position.PsqMg + imbalance, Position.PsqEg + imbalance};
@@ -94,7 +97,11 @@ int Evaluate() {
         }
     }
 
-    int v = std::clamp(ScaleAndBlend(score.Packed()), -EVAL_LIMIT, EVAL_LIMIT);
+    return score.Packed();
+}
+
+int Evaluate() {
+    int v = std::clamp(ScaleAndBlend(EvaluateTerms()), -EVAL_LIMIT, EVAL_LIMIT);
     v = v / 16 * 16;
     v = Position.SideToMove == WHITE ? v + TEMPO_BONUS : TEMPO_BONUS - v;
     // Drift towards a draw as the fifty-move count grows; a count outside 0..100 (possible from

@@ -16,8 +16,18 @@ constexpr TScore ConstScore(int mg, int eg) {
 
 // Static score of the global position, from the side to move's point of view.
 int Evaluate();
+// Every term summed, White's point of view, before the blend; leaves the material and pawn entries current.
+TScore EvaluateTerms();
 // True when half the blended size of score is beyond margin plus a share of the non-pawn material.
 bool LazyCutoff(TScore score, int margin);
+// The halves after the passed-pawn shrink, with the phase and the strong side's scale factor.
+struct TBlendParts {
+    int Mg;
+    int Eg;
+    int Phase;
+    int ScaleFactor;
+};
+TBlendParts BlendParts(TScore score);
 // Scales the endgame half for the strong side and blends by phase; White's point of view.
 int ScaleAndBlend(TScore score);
 

@@ -1,6 +1,6 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
 // "torvex bench [depth]" runs the signature benchmark instead and exits; "torvex --version" prints the
-// version and build information and exits.
+// version and build information and exits; "torvex datagen ..." generates self-play training data.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
 #include "tools/Bench.h"
+#include "tools/DataGen.h"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         const int depth = argc > 2 ? std::atoi(argv[2]) : BENCH_SIGNATURE_DEPTH;
         return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH);
     }
+    if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
     InitConsole();
     SetInputHook(ReadSearchInput);
     ReadSettings();

@@ -1,0 +1,53 @@
+// Self-play training data ("torvex datagen"): games at a fixed node budget per move from opening
+// positions with a few random plies, every quiet position written with its search score and the result.
+//
+// File format: a file is a plain sequence of 32-byte records, no header, all fields little-endian.
+// A file that is still being written may end in a partial record; readers take size / 32 whole records.
+//
+//   offset size  field
+//        0    8  Occupied: bitboard of the occupied squares, bit n = square n (a1 = 0, b1 = 1, h8 = 63)
+//        8   16  Pieces: one 4-bit piece code per occupied square, in ascending square order, the first
+//                square in the low nibble of byte 8, the second in its high nibble, and so on; unused
+//                nibbles are 0. Codes: white pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6;
+//                black pieces are the white code + 8 (9..14).
+//       24    2  Score: signed 16-bit search score from the SIDE TO MOVE's point of view, in the
+//                engine's internal units (a pawn is 124 in the midgame, 206 in the endgame)
+//       26    1  Result: the game's result from White's point of view: 0 Black won, 1 draw, 2 White won
+//       27    1  SideToMove: 0 White, 1 Black
+//       28    1  Rule50: plies since the last capture or pawn move (0..99)
+//       29    1  Castling: rights, bit 0 White O-O, bit 1 White O-O-O, bit 2 Black O-O, bit 3 Black O-O-O
+//       30    2  Ply: plies played in the game since its opening position (the random plies count)
+//
+// Written positions are quiet: the side to move is not in check, the search's best move is neither a
+// capture nor a promotion, and the score is no mate score. The en-passant square is not stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TDataRecord {
+    uint64_t Occupied;
+    uint8_t Pieces[16];
+    int16_t Score;
+    uint8_t Result;
+    uint8_t SideToMove;
+    uint8_t Rule50;
+    uint8_t Castling;
+    uint16_t Ply;
+};
+static_assert(sizeof(TDataRecord) == 32, "the record layout is part of the file format");
+
+constexpr int RESULT_BLACK_WINS = 0;
+constexpr int RESULT_DRAW = 1;
+constexpr int RESULT_WHITE_WINS = 2;
+
+// The global position as a record (score, result and ply are left for the caller).
+TDataRecord EncodePosition();
+// The record's position as a FEN (no en-passant square; full-move number from Ply).
+std::string RecordToFen(const TDataRecord& record);
+// Piece code on each square decoded from the record: 0 for an empty square.
+void DecodeBoard(const TDataRecord& record, int board[64]);
+
+// "torvex datagen [options]": plays games until the position or game target is reached. Returns the
+// process exit code. Options are listed by "torvex datagen help".
+int RunDataGen(int argc, char** argv);
