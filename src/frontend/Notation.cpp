@@ -7,7 +7,7 @@
 #include "core/Global_Functions.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Text.h"
-#include "search/UnitHistory.h"
+#include "search/UnitSearch.h"
 
 namespace {
 
@@ -123,15 +123,8 @@ bool ReadMove(const std::string& text) {
     if (match < 0) return false;
 
     const TMove move = EntryMove(moves.Entries[match]);
-    const _hash keyBefore = Position.Key;
     TUndoInfo undo;
-    SaveState(undo);
-    MakeMove(move, undo, true);
-
-    // The root of a search is ply 1: ply 0 holds the position before this move, for repetitions.
-    SearchStack[0].PositionKey = keyBefore;
-    SearchStack[-1].PositionKey = 0;
-
+    MakeGameMove(move, undo);
     AppendGameRecord(move, undo);
     return true;
 }

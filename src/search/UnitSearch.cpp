@@ -839,3 +839,12 @@ void RunSearch() {
     if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
     WriteLine("bestmove " + MoveToUci(BestMove));
 }
+
+void MakeGameMove(TMove move, TUndoInfo& undo) {
+    const _hash keyBefore = Position.Key;
+    SaveState(undo);
+    MakeMove(move, undo, true);
+    // The root of a search is ply 1: ply 0 holds the position before this move, for repetitions.
+    SearchStack[0].PositionKey = keyBefore;
+    SearchStack[-1].PositionKey = 0;
+}

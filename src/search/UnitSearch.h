@@ -49,6 +49,10 @@ constexpr int INFO_FINAL = 4;
 
 void InitSearchTables();
 
+// Plays a move of the game itself (not inside a search), so that the next search's root knows the
+// position before it for repetitions; undo is filled for taking the move back.
+void MakeGameMove(TMove move, TUndoInfo& undo);
+
 // Searches the current position with the limits in SearchLimits; prints info lines and bestmove.
 void RunSearch();
 

@@ -5,7 +5,6 @@
 
 #include "board/UnitMoves.h"
 #include "search/UnitHash.h"
-#include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
 #include "tools/DataGen.h"
 
@@ -81,14 +80,8 @@ void StartGameRules(TGameRules& game) {
 }
 
 void PlayGameMove(TGameRules& game, TMove move) {
-    const _hash keyBefore = Position.Key;
     TUndoInfo undo;
-    SaveState(undo);
-    MakeMove(move, undo, true);
-    // The search's root sees the position before this move, for repetitions (as after a UCI move).
-    SearchStack[0].PositionKey = keyBefore;
-    SearchStack[-1].PositionKey = 0;
-    SearchPly = 0;
+    MakeGameMove(move, undo);
     game.Ply++;
     game.Keys.push_back(Position.Key);
     game.Reported.push_back(NO_REPORT);
