@@ -51,12 +51,13 @@ TDataGenOptions Options;
 std::vector<std::string> OpeningFens;
 
 void PrintUsage() {
-    std::fprintf(stderr,
-                 "usage: torvex datagen [--openings FILE] [--out DIR] [--workers N] [--seed S] [--nodes N]\n"
-                 "                      [--random-min N] [--random-max N] [--max-opening-score S] [--hash MB]\n"
-                 "                      [--games N] [--positions N]\n"
-                 "Worker i (0..N-1) seeds its generator with S * 1000 + i and writes DIR/datagen-<S>-<i>.bin.\n"
-                 "--games and --positions are per worker; without them the workers play until stopped.\n");
+    std::fprintf(
+        stderr,
+        "usage: torvex datagen [--openings FILE] [--out DIR] [--workers N] [--seed S] [--nodes N]\n"
+        "                      [--random-min N] [--random-max N] [--max-opening-score S] [--hash MB (power of 2)]\n"
+        "                      [--games N] [--positions N]\n"
+        "Worker i (0..N-1) seeds its generator with S * 1000 + i and writes DIR/datagen-<S>-<i>.bin.\n"
+        "--games and --positions are per worker; without them the workers play until stopped.\n");
 }
 
 bool ReadCount(const char* text, uint64_t low, uint64_t high, uint64_t& out) {
@@ -87,7 +88,8 @@ bool ParseOptions(int argc, char** argv) {
         else if (name == "--random-max" && (ok = ReadCount(value, 0, 40, v))) Options.RandomMax = static_cast<int>(v);
         else if (name == "--max-opening-score" && (ok = ReadCount(value, 0, 30000, v)))
             Options.MaxOpeningScore = static_cast<int>(v);
-        else if (name == "--hash" && (ok = ReadCount(value, 1, 1024, v))) Options.HashMb = static_cast<int>(v);
+        else if (name == "--hash" && (ok = ReadCount(value, 16, 1024, v) && (v & (v - 1)) == 0))
+            Options.HashMb = static_cast<int>(v);
         else if (name == "--games" && (ok = ReadCount(value, 0, ~0ULL, v))) Options.Games = v;
         else if (name == "--positions" && (ok = ReadCount(value, 0, ~0ULL, v))) Options.Positions = v;
         else if (ok) {
