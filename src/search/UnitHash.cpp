@@ -7,7 +7,7 @@
 #include "platform/Memory.h"
 #include "search/SearchLimits.h"
 
-THashEntry* HashTable = nullptr;
+THashSlot* HashTable = nullptr;
 uint64_t HashMask = 0;
 
 namespace {
@@ -16,6 +16,34 @@ constexpr int64_t ENTRIES_PER_MB = 65536;
 constexpr int64_t BUCKETS_PER_MB = 16384;
 constexpr int32_t MIN_HASH_MB = 16;
 constexpr int32_t MAX_HASH_MB = 8192;
+
+inline uint64_t PackData(const THashEntry& e) {
+    return static_cast<uint64_t>(static_cast<uint16_t>(e.move)) |
+           static_cast<uint64_t>(static_cast<uint16_t>(e.value)) << 16 |
+           static_cast<uint64_t>(static_cast<uint16_t>(e.eval)) << 32 |
+           static_cast<uint64_t>(static_cast<uint8_t>(e.depth)) << 48 | static_cast<uint64_t>(e.typ) << 56;
+}
+
+inline THashEntry Unpack(uint64_t check, uint64_t data) {
+    THashEntry e;
+    e.key = static_cast<_hash>(check ^ data);
+    e.move = static_cast<int16_t>(data & 0xFFFF);
+    e.value = static_cast<int16_t>((data >> 16) & 0xFFFF);
+    e.eval = static_cast<int16_t>((data >> 32) & 0xFFFF);
+    e.depth = static_cast<int8_t>((data >> 48) & 0xFF);
+    e.typ = static_cast<uint8_t>(data >> 56);
+    return e;
+}
+
+inline THashEntry Load(const THashSlot& slot) {
+    return Unpack(slot.Check.load(std::memory_order_relaxed), slot.Data.load(std::memory_order_relaxed));
+}
+
+inline void Save(THashSlot& slot, const THashEntry& e) {
+    const uint64_t data = PackData(e);
+    slot.Data.store(data, std::memory_order_relaxed);
+    slot.Check.store(static_cast<uint64_t>(e.key) ^ data, std::memory_order_relaxed);
+}
 
 // A full bucket gives up its entry with the least depth, counting each search of age as 2 plies.
 inline int ReplaceScore(const THashEntry& e) {
@@ -33,9 +61,9 @@ void ResizeHash(int32_t sizeMb) {
     FreeAligned(HashTable);
     HashTable = nullptr;
     // One spare entry beyond the last bucket; the block is cache-line aligned, so the size is rounded to 64.
-    size_t bytes = static_cast<size_t>(mb * ENTRIES_PER_MB + 1) * sizeof(THashEntry);
+    size_t bytes = static_cast<size_t>(mb * ENTRIES_PER_MB + 1) * sizeof(THashSlot);
     bytes = (bytes + 63) & ~static_cast<size_t>(63);
-    HashTable = static_cast<THashEntry*>(AllocateAligned(64, bytes));
+    HashTable = static_cast<THashSlot*>(AllocateAligned(64, bytes));
     if (HashTable == nullptr) {
         std::fputs("out of memory for the transposition table\n", stderr);
         std::exit(EXIT_FAILURE);
@@ -44,13 +72,23 @@ void ResizeHash(int32_t sizeMb) {
     HashMask = static_cast<uint64_t>(mb * BUCKETS_PER_MB - 1);
 }
 
-int64_t ProbeHash(_hash key) {
+THashEntry LoadHashEntry(int64_t index) { return Load(HashTable[index]); }
+
+void SaveHashEntry(int64_t index, const THashEntry& entry) { Save(HashTable[index], entry); }
+
+int64_t ProbeHash(_hash key, THashEntry& entry) {
     if (HashTable == nullptr) return -1;
     int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & HashMask) * 4);
     for (int64_t i = first; i < first + 4; i++) {
-        THashEntry& e = HashTable[i];
+        THashEntry e = Load(HashTable[i]);
         if (e.key == key) {
-            e.typ = static_cast<uint8_t>((e.typ & 3) | (SearchLimits.HashAge & 0xFC));
+            const uint8_t typ = static_cast<uint8_t>((e.typ & 3) | (SearchLimits.HashAge & 0xFC));
+            // Rewritten only when the age changes: other threads' copies of the line stay valid.
+            if (typ != e.typ) {
+                e.typ = typ;
+                Save(HashTable[i], e);
+            }
+            entry = e;
             return i;
         }
     }
@@ -59,44 +97,54 @@ int64_t ProbeHash(_hash key) {
 
 void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval) {
     if (HashTable == nullptr) return;
-    THashEntry* bucket = &HashTable[(static_cast<uint64_t>(key) & HashMask) * 4];
-    THashEntry* slot = nullptr;
-    THashEntry* candidate = &bucket[0];
-    int candidateScore = ReplaceScore(bucket[0]);
+    THashSlot* bucket = &HashTable[(static_cast<uint64_t>(key) & HashMask) * 4];
+    int slot = -1;
+    int candidate = 0;
+    int candidateScore = 0;
+    THashEntry e;
     for (int i = 0; i < 4; i++) {
-        if (bucket[i].key == key || bucket[i].key == 0) {
-            slot = &bucket[i];
+        e = Load(bucket[i]);
+        if (e.key == key || e.key == 0) {
+            slot = i;
             break;
         }
-        if (i >= 1) {
-            int score = ReplaceScore(bucket[i]);
-            if (score < candidateScore) {
-                candidate = &bucket[i];
-                candidateScore = score;
-            }
+        const int score = ReplaceScore(e);
+        if (i == 0 || score < candidateScore) {
+            candidate = i;
+            candidateScore = score;
         }
     }
-    if (slot == nullptr) slot = candidate;
+    if (slot < 0) {
+        slot = candidate;
+        e = Load(bucket[slot]);
+    }
 
     // A store without a move keeps the move already known for the same position.
-    if (move != 0 || slot->key != key) slot->move = static_cast<int16_t>(static_cast<uint16_t>(move & 0xFFFF));
+    const int16_t oldMove = e.move;
+    if (move != 0 || e.key != key) e.move = static_cast<int16_t>(static_cast<uint16_t>(move & 0xFFFF));
     // A much shallower inexact result does not overwrite a deeper one of the same position.
-    if (slot->key == key && depth <= slot->depth - 4 && bound != BOUND_EXACT) return;
+    if (e.key == key && depth <= e.depth - 4 && bound != BOUND_EXACT) {
+        if (e.move != oldMove) Save(bucket[slot], e);
+        return;
+    }
 
     // The depth field holds -128..127; deeper searches than that are recorded as 127.
     if (depth > 127) depth = 127;
     if (depth < -128) depth = -128;
-    slot->value = static_cast<int16_t>(value);
-    slot->depth = static_cast<int8_t>(depth);
-    slot->typ = static_cast<uint8_t>((SearchLimits.HashAge & 0xFC) | (bound & 3));
-    slot->key = key;
-    slot->eval = static_cast<int16_t>(eval);
+    e.value = static_cast<int16_t>(value);
+    e.depth = static_cast<int8_t>(depth);
+    e.typ = static_cast<uint8_t>((SearchLimits.HashAge & 0xFC) | (bound & 3));
+    e.key = key;
+    e.eval = static_cast<int16_t>(eval);
+    Save(bucket[slot], e);
 }
 
 int32_t HashFull() {
     if (HashTable == nullptr) return 0;
     int32_t count = 0;
     for (int i = 0; i < 1000; i++)
-        if ((HashTable[i].typ & 0xFC) == SearchLimits.HashAge) count++;
+        if (((HashTable[i].Data.load(std::memory_order_relaxed) >> 56) & 0xFC) ==
+            static_cast<uint64_t>(SearchLimits.HashAge))
+            count++;
     return count;
 }

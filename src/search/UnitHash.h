@@ -2,6 +2,7 @@
 // sized in megabytes, aged per search; plus the score constants the whole search shares.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/UTypes.h"
@@ -29,8 +30,23 @@ struct THashEntry {
 #pragma pack(pop)
 static_assert(sizeof(THashEntry) == 16, "a bucket of four entries must fill one 64-byte line");
 
-extern THashEntry* HashTable;  // HASH_SIZE * 65536 + 1 entries
-extern uint64_t HashMask;      // number of buckets - 1
+// One entry as the search threads share it: two words, each read and written whole (relaxed atomics, so
+// no data race). Data packs the fields after the key in their THashEntry order; Check is the key XOR-ed
+// with Data. Two threads writing the same slot at once can leave one's Check beside the other's Data:
+// the key such a slot yields is then no position's key, so the probe misses instead of mixing two
+// positions' moves and bounds.
+struct THashSlot {
+    std::atomic<uint64_t> Check;
+    std::atomic<uint64_t> Data;
+};
+static_assert(sizeof(THashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_free);
+
+extern THashSlot* HashTable;  // HASH_SIZE * 65536 + 1 entries
+extern uint64_t HashMask;     // number of buckets - 1
+
+// The entry in slot index, decoded (a torn slot decodes to a key no position has).
+THashEntry LoadHashEntry(int64_t index);
+void SaveHashEntry(int64_t index, const THashEntry& entry);
 
 // The stored 16 bits taken as unsigned, so the hash move of a capture equals the generated capture.
 inline TMove HashMove(const THashEntry& e) { return static_cast<TMove>(static_cast<uint16_t>(e.move)); }
@@ -49,8 +65,8 @@ inline int32_t ValueFromHash(int32_t v, int32_t ply) {
 
 // Frees the old table and makes a zeroed one of sizeMb megabytes (a power of two, 16..8192).
 void ResizeHash(int32_t sizeMb);
-// Index of the entry holding key (refreshing its age), or -1.
-int64_t ProbeHash(_hash key);
+// Index of the entry holding key (refreshing its age), or -1; on a hit entry is a copy of it.
+int64_t ProbeHash(_hash key, THashEntry& entry);
 // Stores into the key's bucket, replacing the shallowest / oldest entry when the bucket is full.
 void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval);
 // Per mille of the first 1000 entries stamped with the current age.

@@ -164,9 +164,9 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
     TMove ttMove = 0;
     int32_t ttValue = NO_SCORE, ttEval = NO_SCORE;
     int bound = 0;
-    const int64_t idx = ProbeHash(Position.Key);
+    THashEntry e;
+    const int64_t idx = ProbeHash(Position.Key, e);
     if (idx >= 0) {
-        const THashEntry& e = HashTable[idx];
         ttMove = HashMove(e);
         ttValue = ValueFromHash(e.value, ply);
         bound = e.typ & 3;
@@ -297,9 +297,8 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
     int bound = 0, ttDepth = -128;
     bool ttHit = false;
     {
-        const int64_t idx = ProbeHash(posKey);
-        if (idx >= 0) {
-            const THashEntry& e = HashTable[idx];
+        THashEntry e;
+        if (ProbeHash(posKey, e) >= 0) {
             ttHit = true;
             ttMove = HashMove(e);
             ttValue = ValueFromHash(e.value, ply);
@@ -420,10 +419,9 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
             if (depth >= 8 && ttMove == 0) {
                 const int32_t v = AlphaBeta(pvNode, alpha, beta, depth - 7, ply, pv, true, excludedMove, cutNode);
                 if (v != NO_SCORE) {
-                    const int64_t idx = ProbeHash(posKey);
-                    ttHit = idx >= 0;
+                    THashEntry e;
+                    ttHit = ProbeHash(posKey, e) >= 0;
                     if (ttHit) {
-                        const THashEntry& e = HashTable[idx];
                         ttMove = HashMove(e);
                         ttValue = ValueFromHash(e.value, ply);
                         bound = e.typ & 3;

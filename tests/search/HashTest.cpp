@@ -1,6 +1,10 @@
 // Transposition table: probing, the replacement rules, ageing, the fill figure and mate-score storage.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "board/UnitMoves.h"
 #include "search/SearchLimits.h"
 #include "search/UnitHash.h"
 
@@ -20,7 +24,14 @@ class HashTable16 : public testing::Test {
     static _hash BucketKey(uint64_t bucket, int n) {
         return static_cast<_hash>(bucket | (static_cast<uint64_t>(n + 1) << 40));
     }
-    static THashEntry& Slot(uint64_t bucket, int i) { return HashTable[bucket * 4 + i]; }
+    static THashEntry Slot(uint64_t bucket, int i) { return LoadHashEntry(static_cast<int64_t>(bucket * 4 + i)); }
+    static void SetSlot(uint64_t bucket, int i, _hash key, int depth, int typ) {
+        THashEntry e = Slot(bucket, i);
+        e.key = key;
+        e.depth = static_cast<int8_t>(depth);
+        e.typ = static_cast<uint8_t>(typ);
+        SaveHashEntry(static_cast<int64_t>(bucket * 4 + i), e);
+    }
 };
 
 constexpr _hash K = static_cast<_hash>(0x123456789ABCDEF1ULL);
@@ -30,9 +41,10 @@ const TMove OTHER = MakeMoveCode(6, 21);   // g1f3
 }  // namespace
 
 TEST_F(HashTable16, SizeAndEmptyTable) {
+    THashEntry probed;
     EXPECT_EQ(HashMask, 16u * 16384 - 1);
     for (_hash key : {K, static_cast<_hash>(1), static_cast<_hash>(-1), static_cast<_hash>(0x4000)})
-        EXPECT_EQ(ProbeHash(key), -1);
+        EXPECT_EQ(ProbeHash(key, probed), -1);
     // emptied entries carry age 0, the age of a new game
     EXPECT_EQ(HashFull(), 1000);
     SearchLimits.HashAge = 4;
@@ -47,9 +59,9 @@ TEST_F(HashTable16, SizeAndEmptyTable) {
 TEST_F(HashTable16, StoreAndProbeRoundTrip) {
     SearchLimits.HashAge = 8;
     StoreHash(K, -123, 7, BOUND_EXACT, QUIET, 45);
-    int64_t i = ProbeHash(K);
+    THashEntry e;
+    int64_t i = ProbeHash(K, e);
     ASSERT_GE(i, 0);
-    const THashEntry& e = HashTable[i];
     EXPECT_EQ(e.key, K);
     EXPECT_EQ(HashMove(e), QUIET);
     EXPECT_EQ(e.value, -123);
@@ -77,9 +89,9 @@ TEST_F(HashTable16, StoreOverSameKey) {
         ResizeHash(16);
         StoreHash(K, 300, 10, BOUND_LOWER, QUIET, 20);
         StoreHash(K, -50, c.depth, c.bound, c.move, -7);
-        int64_t i = ProbeHash(K);
+        THashEntry e;
+        int64_t i = ProbeHash(K, e);
         ASSERT_GE(i, 0);
-        const THashEntry& e = HashTable[i];
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " bound " << c.bound);
         EXPECT_EQ(HashMove(e), c.expectedMove);
         EXPECT_EQ(e.depth, c.overwritten ? c.depth : 10);
@@ -88,7 +100,7 @@ TEST_F(HashTable16, StoreOverSameKey) {
         EXPECT_EQ(e.typ & 3, c.overwritten ? c.bound : BOUND_LOWER);
         // the same key never takes a second slot
         int copies = 0;
-        for (int j = 0; j < 4; j++) copies += HashTable[i / 4 * 4 + j].key == K;
+        for (int j = 0; j < 4; j++) copies += LoadHashEntry(i / 4 * 4 + j).key == K;
         EXPECT_EQ(copies, 1);
     }
 }
@@ -116,12 +128,7 @@ TEST_F(HashTable16, FullBucketReplacesLowestScore) {
     const uint64_t bucket = 77;
     for (const Case& c : cases) {
         ResizeHash(16);
-        for (int i = 0; i < 4; i++) {
-            THashEntry& e = Slot(bucket, i);
-            e.key = BucketKey(bucket, i);
-            e.depth = static_cast<int8_t>(c.depth[i]);
-            e.typ = static_cast<uint8_t>(c.age[i] | BOUND_LOWER);
-        }
+        for (int i = 0; i < 4; i++) SetSlot(bucket, i, BucketKey(bucket, i), c.depth[i], c.age[i] | BOUND_LOWER);
         SearchLimits.HashAge = c.hashAge;
         const _hash newKey = BucketKey(bucket, 9);
         StoreHash(newKey, 1, 3, BOUND_UPPER, 0, 0);
@@ -133,9 +140,8 @@ TEST_F(HashTable16, FullBucketReplacesLowestScore) {
 
 TEST_F(HashTable16, EmptySlotIsTakenBeforeReplacing) {
     const uint64_t bucket = 5;
-    Slot(bucket, 0).key = BucketKey(bucket, 0);
-    Slot(bucket, 0).depth = -100;  // would be the replacement victim
-    Slot(bucket, 2).key = BucketKey(bucket, 2);
+    SetSlot(bucket, 0, BucketKey(bucket, 0), -100, 0);  // would be the replacement victim
+    SetSlot(bucket, 2, BucketKey(bucket, 2), 0, 0);
     StoreHash(BucketKey(bucket, 7), 0, 1, BOUND_LOWER, 0, 0);
     EXPECT_EQ(Slot(bucket, 0).key, BucketKey(bucket, 0));
     EXPECT_EQ(Slot(bucket, 1).key, BucketKey(bucket, 7));
@@ -144,29 +150,26 @@ TEST_F(HashTable16, EmptySlotIsTakenBeforeReplacing) {
 TEST_F(HashTable16, ProbeRefreshesAge) {
     SearchLimits.HashAge = 4;
     StoreHash(K, 0, 9, BOUND_UPPER, 0, 0);
-    const int64_t i = ProbeHash(K);
+    THashEntry e;
+    const int64_t i = ProbeHash(K, e);
     // an old entry probed by a later search belongs to that search and keeps its bound
     SearchLimits.HashAge = 12;
-    ASSERT_EQ(ProbeHash(K), i);
-    EXPECT_EQ(HashTable[i].typ, 12 | BOUND_UPPER);
+    ASSERT_EQ(ProbeHash(K, e), i);
+    EXPECT_EQ(e.typ, 12 | BOUND_UPPER);
+    EXPECT_EQ(LoadHashEntry(i).typ, 12 | BOUND_UPPER);
     // and defends its slot as a current entry: depth 9 now beats a fresh depth 3 neighbour
     const uint64_t bucket = static_cast<uint64_t>(K) & HashMask;
-    for (int j = 0, n = 0; j < 4; j++) {
-        if (bucket * 4 + j == static_cast<uint64_t>(i)) continue;
-        THashEntry& e = Slot(bucket, j);
-        e.key = BucketKey(bucket, n++);
-        e.depth = 3;
-        e.typ = 12 | BOUND_LOWER;
-    }
+    for (int j = 0, n = 0; j < 4; j++)
+        if (bucket * 4 + j != static_cast<uint64_t>(i)) SetSlot(bucket, j, BucketKey(bucket, n++), 3, 12 | BOUND_LOWER);
     StoreHash(BucketKey(bucket, 50), 0, 1, BOUND_LOWER, 0, 0);
-    EXPECT_EQ(HashTable[i].key, K);
+    EXPECT_EQ(LoadHashEntry(i).key, K);
 }
 
 TEST_F(HashTable16, HashFullCountsFirstThousandEntriesOfCurrentAge) {
     SearchLimits.HashAge = 4;
-    for (int i = 0; i < 1000; i += 4) HashTable[i].typ = 4 | BOUND_EXACT;
-    HashTable[1000].typ = 4;  // beyond the sample
-    HashTable[1].typ = 8;
+    for (int i = 0; i < 1000; i += 4) SetSlot(i / 4, 0, 0, 0, 4 | BOUND_EXACT);
+    SetSlot(250, 0, 0, 0, 4);  // beyond the sample
+    SetSlot(0, 1, 0, 0, 8);
     EXPECT_EQ(HashFull(), 250);
 }
 
@@ -177,15 +180,17 @@ TEST_F(HashTable16, CaptureMovesReadBackUnsigned) {
     for (TMove m : moves) {
         ResizeHash(16);
         StoreHash(K, 0, 1, BOUND_LOWER, m, 0);
-        int64_t i = ProbeHash(K);
-        ASSERT_GE(i, 0);
-        EXPECT_EQ(HashMove(HashTable[i]), m);
+        THashEntry e;
+        ASSERT_GE(ProbeHash(K, e), 0);
+        EXPECT_EQ(HashMove(e), m);
     }
 }
 
 TEST_F(HashTable16, DepthBeyondFieldIsCapped) {
     StoreHash(K, 0, 130, BOUND_EXACT, 0, 0);
-    EXPECT_EQ(HashTable[ProbeHash(K)].depth, 127);
+    THashEntry e;
+    ASSERT_GE(ProbeHash(K, e), 0);
+    EXPECT_EQ(e.depth, 127);
 }
 
 TEST(HashValue, MateScoresAreStoredRelativeToTheNode) {
@@ -203,4 +208,84 @@ TEST(HashValue, MateScoresAreStoredRelativeToTheNode) {
     EXPECT_EQ(ValueFromHash(MATE_BOUND - 1, 7), MATE_BOUND - 1);
     // an empty value is a mate-range value too: readers compare after the conversion
     EXPECT_EQ(ValueFromHash(NO_SCORE, 4), NO_SCORE + 4);
+}
+
+namespace {
+
+// The two words of slot index as stored.
+struct RawSlot {
+    uint64_t check, data;
+};
+RawSlot ReadRaw(int64_t index) {
+    return {HashTable[index].Check.load(std::memory_order_relaxed),
+            HashTable[index].Data.load(std::memory_order_relaxed)};
+}
+
+}  // namespace
+
+TEST_F(HashTable16, TornSlotReadsAsAMiss) {
+    // Two positions of one bucket written into the same slot, as two threads would leave it when their
+    // stores interleave: one's check word beside the other's data word. Neither key may then hit.
+    const _hash other = K ^ static_cast<_hash>(1ULL << 50);
+    StoreHash(K, 100, 5, BOUND_LOWER, QUIET, 11);
+    THashEntry e;
+    const int64_t i = ProbeHash(K, e);
+    ASSERT_GE(i, 0);
+    const RawSlot a = ReadRaw(i);
+    ResizeHash(16);
+    StoreHash(other, -200, 9, BOUND_UPPER, OTHER, -22);
+    ASSERT_EQ(ProbeHash(other, e), i);
+    const RawSlot b = ReadRaw(i);
+    for (const RawSlot& torn : {RawSlot{a.check, b.data}, RawSlot{b.check, a.data}}) {
+        HashTable[i].Check.store(torn.check);
+        HashTable[i].Data.store(torn.data);
+        EXPECT_EQ(ProbeHash(K, e), -1);
+        EXPECT_EQ(ProbeHash(other, e), -1);
+    }
+    // the whole words of one store read back as that store
+    HashTable[i].Check.store(b.check);
+    HashTable[i].Data.store(b.data);
+    ASSERT_EQ(ProbeHash(other, e), i);
+    EXPECT_EQ(HashMove(e), OTHER);
+    EXPECT_EQ(e.value, -200);
+}
+
+TEST_F(HashTable16, ConcurrentWritersOfOneSlotNeverMixTwoPositions) {
+    // Two threads keep storing two positions that compete for the last slot of a bucket whose other slots hold
+    // deep entries, while a third probes: a hit always carries the probed position's own move, pseudo-legal in
+    // it, with its own value and eval.
+    SetFen(StartFen, false);
+    const _hash mine = Position.Key;
+    const _hash theirs = mine ^ static_cast<_hash>(1ULL << 50);
+    const TMove myMove = MakeMoveCode(12, 28);             // e2e4
+    const TMove theirMove = MakeMoveCode(3, 39, 0, true);  // d1xh5: not possible from the start position
+    ASSERT_TRUE(IsPseudoLegal(myMove));
+    ASSERT_FALSE(IsPseudoLegal(theirMove));
+    const uint64_t bucket = static_cast<uint64_t>(mine) & HashMask;
+    for (int j = 0; j < 3; j++) SetSlot(bucket, j, BucketKey(bucket, j), 100, BOUND_EXACT);
+
+    std::atomic<int> ready{0};
+    std::atomic<bool> done{false};
+    auto writer = [&](_hash key, int32_t value, int bound, TMove move, int32_t eval) {
+        ready++;
+        for (int n = 0; !done; n++) StoreHash(key, value + (n & 7), 1, bound, move, eval);
+    };
+    std::thread a(writer, mine, 100, BOUND_LOWER, myMove, 11);
+    std::thread b(writer, theirs, -200, BOUND_UPPER, theirMove, -22);
+    while (ready < 2) std::this_thread::yield();
+    // a hit that is not exactly one of the first writer's entries, kept to be reported after the join
+    THashEntry bad{};
+    bool mixed = false;
+    for (int probes = 0; probes < 2000000 && !mixed; probes++) {
+        THashEntry e;
+        if (ProbeHash(mine, e) < 0) continue;
+        mixed = !IsPseudoLegal(HashMove(e)) || HashMove(e) != myMove || e.eval != 11 || e.value < 100 ||
+                e.value >= 108 || (e.typ & 3) != BOUND_LOWER;
+        if (mixed) bad = e;
+    }
+    done = true;
+    a.join();
+    b.join();
+    EXPECT_FALSE(mixed) << "move " << HashMove(bad) << " value " << bad.value << " eval " << bad.eval << " typ "
+                        << int(bad.typ);
 }

@@ -151,8 +151,9 @@ TEST_F(Search, ExcludingTheOnlyMoveReturnsAlphaAndStoresNothing) {
     PrepareNode(2);
     TPv pv;
     EXPECT_EQ(AlphaBeta(false, -51, -50, 4, 2, pv, true, only, false), -51);
-    EXPECT_EQ(ProbeHash(Position.Key), -1);
-    EXPECT_EQ(ProbeHash(Position.Key ^ static_cast<_hash>(static_cast<int32_t>(only << 16))), -1);
+    THashEntry e;
+    EXPECT_EQ(ProbeHash(Position.Key, e), -1);
+    EXPECT_EQ(ProbeHash(Position.Key ^ static_cast<_hash>(static_cast<int32_t>(only << 16)), e), -1);
 }
 
 TEST_F(Search, HashCutOffsAndTheirHistoryRewards) {
@@ -187,7 +188,8 @@ TEST_F(Search, StoppedNodeReturnsZeroAndStoresNothing) {
     StopSearch = true;
     TPv pv;
     EXPECT_EQ(AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 6, 2, pv, false, 0, false), 0);
-    EXPECT_EQ(ProbeHash(Position.Key), -1);
+    THashEntry e;
+    EXPECT_EQ(ProbeHash(Position.Key, e), -1);
 }
 
 TEST_F(Search, QuiescencePrincipalVariation) {
@@ -238,11 +240,11 @@ TEST_F(Search, QuiescenceStandsPatAndTriesQuietChecksOnlyAtItsFirstPly) {
                 EXPECT_EQ(pv.Length, 0);
             }
         }
-        const int64_t idx = ProbeHash(Position.Key);
-        ASSERT_GE(idx, 0) << c.fen << " depth " << c.depth;
-        EXPECT_EQ(HashTable[idx].depth, c.storedDepth) << c.fen << " depth " << c.depth;
-        EXPECT_EQ(HashTable[idx].typ & 3, c.bound) << c.fen << " depth " << c.depth;
-        EXPECT_EQ(HashTable[idx].eval, standPat);
+        THashEntry e;
+        ASSERT_GE(ProbeHash(Position.Key, e), 0) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(e.depth, c.storedDepth) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(e.typ & 3, c.bound) << c.fen << " depth " << c.depth;
+        EXPECT_EQ(e.eval, standPat);
     }
 }
 

@@ -208,12 +208,13 @@ TEST_F(Selective, ReverseFutilityAndRazoringThresholds) {
             EXPECT_EQ(v, staticEval) << what;
         }
         if (c.depth <= 2) {
-            const int64_t idx = ProbeHash(Position.Key);
+            THashEntry e;
+            const int64_t idx = ProbeHash(Position.Key, e);
             if (c.expect == REVERSE_FUTILITY) {
                 EXPECT_LT(idx, 0) << what;
             } else {
                 ASSERT_GE(idx, 0) << what;
-                EXPECT_EQ(HashTable[idx].depth, c.expect == RAZOR ? 0 : c.depth) << what;
+                EXPECT_EQ(e.depth, c.expect == RAZOR ? 0 : c.depth) << what;
             }
         }
     }
