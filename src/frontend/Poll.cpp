@@ -19,7 +19,9 @@ bool SearchIsUnlimited() {
 void ReadSearchInput() {
     const int n = InputAvailable();
     if (n == 0) {
-        if (SearchIsUnlimited() && InputEnded()) StopSearch = true;
+        // Nor would a search that waits for "stop" or "ponderhit".
+        const bool waits = SearchIsUnlimited() || SearchLimits.Infinite || SearchLimits.Pondering;
+        if (waits && InputEnded()) StopSearch = true;
         return;
     }
     const std::string line = LowerAscii(ReadInputLine(n));
@@ -27,6 +29,8 @@ void ReadSearchInput() {
         StopSearch = true;
         SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
         SearchLimits.PollCountdown = 0;
+    } else if (line == "ponderhit") {
+        Ponderhit();
     } else if (line == "quit" || line == "q") {
         std::exit(0);
     } else if (line == "isready") {

@@ -1,4 +1,5 @@
-// The front end's side of the search's input poll: stop, quit and isready read while a search runs.
+// The front end's side of the search's input poll: stop, ponderhit, quit and isready read while a search runs
+// (or waits for stop).
 #pragma once
 
 #include "search/SearchLimits.h"

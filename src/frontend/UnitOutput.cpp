@@ -1,6 +1,8 @@
 #include "frontend/UnitOutput.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
@@ -88,23 +90,49 @@ void UciHandshake() {
     WriteLine("id author the Torvex developers");
     WriteLine("option name Hash type spin default " + std::to_string(HASH_SIZE) + " min 16 max 8192");
     WriteLine("option name MoveOverhead type spin default " + std::to_string(MOVE_OVERHEAD) + " min 0 max 1000");
+    WriteLine(std::string("option name Ponder type check default ") + (PonderOption ? "true" : "false"));
+    WriteLine("option name Clear Hash type button");
     WriteLine("uciok");
+}
+
+// Empties the transposition table and the histories and restarts the table's age, so that a search
+// afterwards counts the same nodes as one in a freshly started engine.
+void ClearSearchMemory() {
+    ResizeHash(HASH_SIZE);
+    SearchLimits.HashAge = 0;
+    ClearHistory();
+}
+
+// The value of a check option: true or false, anything else is no value.
+bool ReadCheckValue(const std::string& text, bool& value) {
+    if (text != "true" && text != "false") return false;
+    value = text == "true";
+    return true;
 }
 
 void SetOptionCommand(std::string rest) {
     rest = LowerAscii(rest);
     if (NextToken(rest, ' ') != "name") return;
-    const std::string name = NextToken(rest, ' ');
-    if (NextToken(rest, ' ') != "value") return;
+    // A name may have blanks in it ("Clear Hash"): it runs up to the word "value".
+    std::string name, token;
+    while (!(token = NextToken(rest, ' ')).empty() && token != "value") name += (name.empty() ? "" : " ") + token;
+    if (name == "clear hash") {
+        ClearSearchMemory();
+        return;
+    }
+    if (token != "value") return;
+    const std::string value = NextToken(rest, ' ');
     // A number beyond 32 bits is out of range like any other too large value, not 0.
     int32_t n = 0;
-    if (!ParseSaturated(NextToken(rest, ' '), n)) n = 0;
+    if (!ParseSaturated(value, n)) n = 0;
     if (name == "hash") {
         if (n < 16 || n > 8192) return;
         HASH_SIZE = HashSizeFor(n);
         ResizeHash(HASH_SIZE);
     } else if (name == "moveoverhead") {
         if (n >= 0 && n <= 1000) MOVE_OVERHEAD = n;
+    } else if (name == "ponder") {
+        ReadCheckValue(value, PonderOption);
     }
 }
 
@@ -133,6 +161,8 @@ void PositionCommand(std::string rest) {
 }
 
 void SetUnlimited() {
+    SearchLimits.PonderTimeLimit = SearchLimits.PonderExtendedTimeLimit = SearchLimits.PonderNormalTimeLimit =
+        NO_TIME_LIMIT;
     SearchLimits.DepthLimit = MAX_DEPTH;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.ClockTime = NO_TIME_LIMIT;
@@ -141,44 +171,112 @@ void SetUnlimited() {
     SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
 }
 
-void GoCommand(std::string rest) {
-    rest = LowerAscii(rest);
-    SetUnlimited();
-    std::string token = NextToken(rest, ' ');
-    if (token.empty() || token == "infinite") {
-        RunSearch();
-        return;
-    }
-    if (token == "depth") {
-        int32_t d = 0;
-        if (!ParseSaturated(NextToken(rest, ' '), d) || d < 1) return;
-        SearchLimits.DepthLimit = d < MAX_DEPTH ? d : MAX_DEPTH;
-        RunSearch();
-        return;
-    }
-    if (token == "nodes") {
-        // Node budgets beyond 32 bits are real requests, so the count is read 64 bits wide.
-        int64_t n = 0;
-        if (!ParseSaturated(NextToken(rest, ' '), n) || n < 1) return;
-        SearchLimits.NodeLimit = static_cast<uint64_t>(n);
-        RunSearch();
-        return;
-    }
+// The words that open a `go` argument; the move list of searchmoves runs until the next of them.
+constexpr const char* GO_WORDS[] = {"wtime", "btime", "winc", "binc",   "movestogo", "movetime",
+                                    "depth", "nodes", "mate", "ponder", "infinite",  "searchmoves"};
+
+bool IsGoWord(const std::string& token) {
+    return std::find_if(std::begin(GO_WORDS), std::end(GO_WORDS),
+                        [&token](const char* word) { return token == word; }) != std::end(GO_WORDS);
+}
+
+// The legal move written as token in coordinate notation, or 0.
+TMove LegalMoveFromText(const std::string& token) {
+    TMoveList list;
+    const int n = GenerateLegal(0, list);
+    for (int i = 0; i < n; i++)
+        if (MoveToUci(EntryMove(list.Entries[i])) == token) return EntryMove(list.Entries[i]);
+    return 0;
+}
+
+// The arguments of one `go`, in any order and combination; a missing or bad clock value counts as 0.
+struct TGoArguments {
     int32_t wtime = 0, btime = 0, winc = 0, binc = 0, movetime = 0, movestogo = 0;
-    for (; !token.empty(); token = NextToken(rest, ' ')) {
-        int32_t* target = token == "wtime"       ? &wtime
-                          : token == "btime"     ? &btime
-                          : token == "winc"      ? &winc
-                          : token == "binc"      ? &binc
-                          : token == "movetime"  ? &movetime
-                          : token == "movestogo" ? &movestogo
-                                                 : nullptr;
-        if (target && !ParseSaturated(NextToken(rest, ' '), *target)) *target = 0;
+    bool clock = false;  // some clock argument was given
+    int32_t depth = MAX_DEPTH;
+    int64_t nodes = static_cast<int64_t>(NO_NODE_LIMIT);
+    int32_t mate = 0;
+    bool infinite = false, ponder = false;
+    bool valid = true;  // false when depth, nodes or mate is not a number of at least 1: nothing is searched
+};
+
+// The positive value after depth, nodes or mate (held at the type's end when huge), or 0 when it has none.
+template <typename T>
+T PositiveArgument(std::string& rest) {
+    T value = 0;
+    if (!ParseSaturated(NextToken(rest, ' '), value) || value < 1) return 0;
+    return value;
+}
+
+TGoArguments ReadGoArguments(std::string rest) {
+    TGoArguments go;
+    SearchLimits.SearchMoveCount = 0;
+    std::string token = NextToken(rest, ' ');
+    while (!token.empty()) {
+        int32_t* clockValue = token == "wtime"       ? &go.wtime
+                              : token == "btime"     ? &go.btime
+                              : token == "winc"      ? &go.winc
+                              : token == "binc"      ? &go.binc
+                              : token == "movetime"  ? &go.movetime
+                              : token == "movestogo" ? &go.movestogo
+                                                     : nullptr;
+        if (clockValue) {
+            go.clock = true;
+            if (!ParseSaturated(NextToken(rest, ' '), *clockValue)) *clockValue = 0;
+        } else if (token == "depth") {
+            go.depth = std::min(PositiveArgument<int32_t>(rest), MAX_DEPTH);
+            go.valid = go.valid && go.depth >= 1;
+        } else if (token == "nodes") {
+            // Node budgets beyond 32 bits are real requests, so the count is read 64 bits wide.
+            go.nodes = PositiveArgument<int64_t>(rest);
+            go.valid = go.valid && go.nodes >= 1;
+        } else if (token == "mate") {
+            go.mate = PositiveArgument<int32_t>(rest);
+            go.valid = go.valid && go.mate >= 1;
+        } else if (token == "infinite") {
+            go.infinite = true;
+        } else if (token == "ponder") {
+            go.ponder = true;
+        } else if (token == "searchmoves") {
+            // Moves that are not legal here are left out; the next argument word ends the list.
+            for (token = NextToken(rest, ' '); !token.empty() && !IsGoWord(token); token = NextToken(rest, ' ')) {
+                const TMove m = LegalMoveFromText(token);
+                TMove* end = SearchLimits.SearchMoves + SearchLimits.SearchMoveCount;
+                if (m != 0 && std::find(SearchLimits.SearchMoves, end, m) == end)
+                    SearchLimits.SearchMoves[SearchLimits.SearchMoveCount++] = m;
+            }
+            continue;
+        }
+        token = NextToken(rest, ' ');
     }
-    const bool black = Position.SideToMove == BLACK;
-    const int32_t ownTime = black ? btime : wtime;
-    const int32_t ownInc = black ? binc : winc;
-    SetClockLimits(ownTime, ownInc, movestogo, movetime);
+    return go;
+}
+
+void GoCommand(const std::string& rest) {
+    const TGoArguments go = ReadGoArguments(LowerAscii(rest));
+    if (!go.valid) {
+        SearchLimits.SearchMoveCount = 0;
+        return;
+    }
+    SetUnlimited();
+    SearchLimits.DepthLimit = go.depth;
+    SearchLimits.NodeLimit = static_cast<uint64_t>(go.nodes);
+    SearchLimits.MateLimit = go.mate;
+    SearchLimits.Infinite = go.infinite;
+    SearchLimits.Pondering = go.ponder;
+    if (go.clock) {
+        const bool black = Position.SideToMove == BLACK;
+        SetClockLimits(black ? go.btime : go.wtime, black ? go.binc : go.winc, go.movestogo, go.movetime);
+        // Analysis and pondering ignore the clock: a ponder search takes it up at "ponderhit".
+        SearchLimits.PonderTimeLimit = SearchLimits.TimeLimit;
+        SearchLimits.PonderExtendedTimeLimit = SearchLimits.ExtendedTimeLimit;
+        SearchLimits.PonderNormalTimeLimit = SearchLimits.NormalTimeLimit;
+        if (go.infinite || go.ponder)
+            SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
+        if (go.infinite)
+            SearchLimits.PonderTimeLimit = SearchLimits.PonderExtendedTimeLimit = SearchLimits.PonderNormalTimeLimit =
+                NO_TIME_LIMIT;
+    }
     RunSearch();
 }
 
@@ -263,10 +361,8 @@ void MainLoop() {
 
 void NewGame() {
     SetFen(StartFen, true);
-    ResizeHash(HASH_SIZE);
+    ClearSearchMemory();
     SearchLimits.TimeLimit = 0;
-    SearchLimits.HashAge = 0;
-    ClearHistory();
     ClearGameRecord();
 }
 

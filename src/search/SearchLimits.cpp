@@ -1,6 +1,9 @@
 #include "search/SearchLimits.h"
 
+#include <algorithm>
+
 #include "core/Global_Functions.h"
+#include "platform/Console.h"
 #include "search/UnitSearch.h"
 
 TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
@@ -23,9 +26,11 @@ void PrepareSearch() {
     SearchLimits.HashAge += 4;
     if (SearchLimits.HashAge > 255) SearchLimits.HashAge = 0;
     StartClock();
+    SearchLimits.ClockStart = 0;
     SearchLimits.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
-    if (SearchLimits.TimeLimit < NO_TIME_LIMIT && SearchLimits.PollInterval > TIMED_POLL_INTERVAL)
-        SearchLimits.PollInterval = TIMED_POLL_INTERVAL;
+    // A ponder search must answer "stop" and "ponderhit" as quickly as a timed one meets its deadline.
+    const bool timed = SearchLimits.TimeLimit < NO_TIME_LIMIT || SearchLimits.Pondering;
+    if (timed && SearchLimits.PollInterval > TIMED_POLL_INTERVAL) SearchLimits.PollInterval = TIMED_POLL_INTERVAL;
     SearchLimits.PollCountdown = SearchLimits.PollInterval;
 }
 
@@ -42,4 +47,25 @@ void PollInput() {
     // right behind "stop") is for the main loop, and reading it here would lose it.
     if (StopSearch || InputHook == nullptr) return;
     InputHook();
+}
+
+void Ponderhit() {
+    if (!SearchLimits.Pondering) return;
+    SearchLimits.Pondering = false;
+    const int64_t now = std::min<int64_t>(static_cast<int64_t>(ElapsedMs()), NO_TIME_LIMIT);
+    auto fromNow = [now](int32_t limit) {
+        return limit >= NO_TIME_LIMIT ? NO_TIME_LIMIT
+                                      : static_cast<int32_t>(std::min<int64_t>(now + limit, NO_TIME_LIMIT));
+    };
+    SearchLimits.ClockStart = static_cast<int32_t>(now);
+    SearchLimits.TimeLimit = fromNow(SearchLimits.PonderTimeLimit);
+    SearchLimits.ExtendedTimeLimit = fromNow(SearchLimits.PonderExtendedTimeLimit);
+    SearchLimits.NormalTimeLimit = fromNow(SearchLimits.PonderNormalTimeLimit);
+}
+
+void WaitForStop() {
+    while (!StopSearch && (SearchLimits.Infinite || SearchLimits.Pondering) && InputHook != nullptr) {
+        InputHook();
+        if (!StopSearch) SleepMs(1);
+    }
 }

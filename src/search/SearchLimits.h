@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/UTypes.h"
+
 struct TSearchLimits {
     int32_t TimeLimit;
     int32_t ExtendedTimeLimit;
@@ -16,6 +18,16 @@ struct TSearchLimits {
     int32_t DepthLimit;
     int32_t ClockTime;
     bool SuiteMode;
+    // The arguments of one `go` beyond depth, nodes and time; RunSearch clears them when it is done.
+    bool Infinite = false;                // hold bestmove until "stop", even when the search ends by itself
+    bool Pondering = false;               // no deadline until "ponderhit"; bestmove waits for it or "stop"
+    int32_t PonderTimeLimit = 0;          // the clock's three deadlines, put in force at "ponderhit"
+    int32_t PonderExtendedTimeLimit = 0;  //   counted from that moment
+    int32_t PonderNormalTimeLimit = 0;
+    int32_t ClockStart = 0;       // milliseconds after the search start at which the clock began (the ponderhit)
+    int32_t MateLimit = 0;        // stop once a mate in this many moves or fewer is found; 0 = no such limit
+    int32_t SearchMoveCount = 0;  // root moves restricted to SearchMoves[0..count-1]; 0 = all moves
+    TMove SearchMoves[MAX_MOVES] = {};
 };
 
 extern TSearchLimits SearchLimits;
@@ -31,6 +43,12 @@ void CheckLimits();
 // Called by the search every PollInterval nodes: the limit check, then (while the search goes on)
 // the input hook, if one is installed.
 void PollInput();
+// "ponderhit": the ponder search becomes a normal one, its clock deadlines counted from now.
+void Ponderhit();
+// After a search that ended by itself under "infinite" or "ponder": keeps reading input through the hook
+// until "stop", "ponderhit" (when pondering) or the end of input, so that bestmove comes only when the
+// interface expects it. Without a hook nobody can send them, and it returns at once.
+void WaitForStop();
 
 // The front end's reader of stop, quit and isready during a search; none is installed by default,
 // so a search run without it (the command-line benchmark, the tests) never reads standard input.

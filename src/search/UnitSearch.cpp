@@ -114,7 +114,53 @@ bool MateEndsSearch(int32_t score) {
     return x == 0 || x == 1 || y == 2 || (y == 1 && RootPV.Moves[1] == LastInfoMove);
 }
 
+// `go mate N`: a mate in N moves or fewer for the side to move has been found.
+bool MateLimitReached(int32_t score) {
+    return SearchLimits.MateLimit > 0 && score > MATE_BOUND && (MATE_SCORE - score + 1) / 2 <= SearchLimits.MateLimit;
+}
+
+// Keeps only the root moves that `go searchmoves` named; when none of them is there, all moves stay.
+void RestrictRootMoves() {
+    int kept = 0;
+    for (int i = 0; i < RootMoveCount; i++) {
+        const TMove m = EntryMove(RootMoves.Entries[i]);
+        const TMove* first = SearchLimits.SearchMoves;
+        const TMove* end = first + SearchLimits.SearchMoveCount;
+        if (std::find(first, end, m) != end) RootMoves.Entries[kept++] = RootMoves.Entries[i];
+    }
+    if (kept > 0) RootMoveCount = kept;
+}
+
+// The legal move whose 16-bit code is `code` in the current position, or 0.
+TMove LegalMoveWithCode(TMove code) {
+    if (code == 0) return 0;
+    TMoveList list;
+    const int n = GenerateLegal(0, list);
+    for (int i = 0; i < n; i++)
+        if (EntryMove(list.Entries[i]) == (code & 0xFFFFu)) return EntryMove(list.Entries[i]);
+    return 0;
+}
+
+// The reply the best move's line expects: its second move, else the table's move after the best move.
+TMove PonderMove(TMove best) {
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    TUndoInfo undo;
+    SaveState(undo);
+    MakeMove(best, undo, GivesCheck(best, ci));
+    TMove reply = 0;
+    if (RootPV.Length >= 2 && RootPV.Moves[1] == best) reply = LegalMoveWithCode(RootPV.Moves[2]);
+    if (reply == 0) {
+        const int64_t idx = ProbeHash(Position.Key);
+        if (idx >= 0) reply = LegalMoveWithCode(HashMove(HashTable[idx]));
+    }
+    UnmakeMove(best, undo);
+    return reply;
+}
+
 }  // namespace
+
+bool PonderOption = false;
 
 // ---------------------------------------------------------------------------------------------------
 // Tables
@@ -746,10 +792,12 @@ void IterativeDeepening() {
         SearchLimits.TimeLimit =
             rootBest == previousBest ? SearchLimits.NormalTimeLimit : SearchLimits.ExtendedTimeLimit;
         previousBest = rootBest;
+        // The clock may have started after the search (at a ponderhit): both sides count from its start.
+        const int32_t clockStart = SearchLimits.ClockStart;
         if (SearchLimits.TimeLimit != SearchLimits.ExtendedTimeLimit &&
-            static_cast<double>(ElapsedMs()) > 0.7 * SearchLimits.TimeLimit)
+            static_cast<double>(ElapsedMs() - clockStart) > 0.7 * (SearchLimits.TimeLimit - clockStart))
             return;
-        if (MateEndsSearch(score)) return;
+        if (MateEndsSearch(score) || MateLimitReached(score)) return;
     }
 }
 
@@ -817,25 +865,47 @@ void PrintInfo(int32_t score, const TPv& line, int kind) {
     WriteLine(text);
 }
 
-void RunSearch() {
+namespace {
+
+void SearchAndAnswer() {
     PrepareSearch();
     RootMoveCount = GenerateLegal(0, RootMoves);
     IterationDepth = 0;
     if (RootMoveCount == 0) {
         BestMove = 0;
+        WaitForStop();
         WriteLine(std::string("info depth 0 score ") + (InCheck() ? "mate" : "cp") + " 0\r\nbestmove (none)");
         return;
     }
+    if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();
     if (RootMoveCount == 1) {
         SearchLimits.TimeLimit = 0;
         SearchLimits.ExtendedTimeLimit = 0;
         SearchLimits.NormalTimeLimit = 0;
+        SearchLimits.PonderTimeLimit = SearchLimits.PonderExtendedTimeLimit = SearchLimits.PonderNormalTimeLimit = 0;
     }
     IterativeDeepening();
+    WaitForStop();
     // A search stopped before any root move was completed has no line to report.
     if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL);
     if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
-    WriteLine("bestmove " + MoveToUci(BestMove));
+    std::string answer = "bestmove " + MoveToUci(BestMove);
+    if (PonderOption) {
+        const TMove reply = PonderMove(BestMove);
+        if (reply != 0) answer += " ponder " + MoveToUci(reply);
+    }
+    WriteLine(answer);
+}
+
+}  // namespace
+
+void RunSearch() {
+    SearchAndAnswer();
+    // The arguments of one `go` do not carry over to the next search.
+    SearchLimits.Infinite = SearchLimits.Pondering = false;
+    SearchLimits.ClockStart = 0;
+    SearchLimits.MateLimit = 0;
+    SearchLimits.SearchMoveCount = 0;
 }
 
 void MakeGameMove(TMove move, TUndoInfo& undo) {

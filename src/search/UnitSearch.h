@@ -24,6 +24,9 @@ extern int32_t RootMoveCount;
 extern TPv RootPV;
 extern int32_t IterationDepth;
 
+// UCI option Ponder: bestmove names the reply the engine expects.
+extern bool PonderOption;
+
 // ---- output state: the last exact, mate or final info line ----
 extern int32_t LastInfoDepth;
 extern TMove LastInfoMove;

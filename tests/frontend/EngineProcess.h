@@ -8,8 +8,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+// An info line's figure after the given word ("depth", "time", "nodes"), or -1.
+inline long long InfoField(const std::string& info, const std::string& word) {
+    const size_t at = info.find(" " + word + " ");
+    return at == std::string::npos ? -1 : std::atoll(info.c_str() + at + word.size() + 2);
+}
 
 class TEngineProcess {
   public:

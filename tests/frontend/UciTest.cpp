@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "ProtocolMove.h"
 #include "board/UnitMoves.h"
 #include "frontend/Notation.h"
 
@@ -24,23 +25,6 @@ std::string FenOf(TEngineProcess& engine) {
     engine.Send("fen");
     const std::string line = engine.WaitFor("FEN of current position: ");
     return line.empty() ? "<no fen>" : line.substr(25);
-}
-
-// Plays a move given in the interface's notation on the test process's own position; false if not legal.
-bool PlayProtocolMove(const std::string& text) {
-    TMoveList list;
-    const int n = GenerateLegal(0, list);
-    for (int i = 0; i < n; ++i) {
-        const TMove move = EntryMove(list.Entries[i]);
-        if (MoveToUci(move) != text) continue;
-        TCheckInfo ci;
-        InitCheckInfo(ci);
-        TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(move, undo, GivesCheck(move, ci));
-        return true;
-    }
-    return false;
 }
 
 int LegalMoveCount() {
@@ -68,6 +52,8 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "id author the Torvex developers",
             "option name Hash type spin default 128 min 16 max 8192",
             "option name MoveOverhead type spin default 1 min 0 max 1000",
+            "option name Ponder type check default false",
+            "option name Clear Hash type button",
             "uciok",
         };
         EXPECT_EQ(lines, expected) << command;
@@ -119,7 +105,7 @@ TEST(Uci, SetOptionChangesTheAdvertisedDefaults) {
         engine.Send("uci");
         std::vector<std::string> lines;
         ASSERT_FALSE(engine.WaitFor("uciok", 10000, &lines).empty()) << c.command;
-        ASSERT_EQ(lines.size(), 5u) << c.command;
+        ASSERT_GE(lines.size(), 5u) << c.command;
         EXPECT_NE(lines[2].find(c.hashLine), std::string::npos) << c.command << " -> " << lines[2];
         EXPECT_NE(lines[3].find(c.overheadLine), std::string::npos) << c.command << " -> " << lines[3];
     }
@@ -226,12 +212,6 @@ TEST(Uci, ShortGameGivesLegalMoves) {
         moves += " " + move;
     }
     SetFen(START_FEN, false);
-}
-
-// The final info line's figure after the given word ("time", "nodes"), or -1.
-static long long InfoField(const std::string& info, const std::string& word) {
-    const size_t at = info.find(" " + word + " ");
-    return at == std::string::npos ? -1 : std::atoll(info.c_str() + at + word.size() + 2);
 }
 
 // The clock of the side to move decides: with no time of its own the search stops at its first poll
@@ -464,9 +444,11 @@ TEST(Uci, SettingsFileInTheWorkingDirectory) {
         engine.Send("uci");
         std::vector<std::string> lines;
         ASSERT_FALSE(engine.WaitFor("uciok", 5000, &lines).empty()) << c.ini;
-        ASSERT_EQ(lines.size(), c.messages.size() + 5) << c.ini;
-        for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(lines[i], c.messages[i]) << c.ini;
+        // the messages come first, then the handshake
         const size_t first = c.messages.size();
+        ASSERT_GE(lines.size(), first + 5) << c.ini;
+        EXPECT_EQ(lines[first].rfind("id name ", 0), 0u) << c.ini;
+        for (size_t i = 0; i < first; ++i) EXPECT_EQ(lines[i], c.messages[i]) << c.ini;
         EXPECT_EQ(lines[first + 2],
                   std::string("option name Hash type spin default ") + c.hashDefault + " min 16 max 8192")
             << c.ini;
