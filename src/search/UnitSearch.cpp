@@ -151,8 +151,8 @@ TMove PonderMove(TMove best) {
     TMove reply = 0;
     if (RootPV.Length >= 2 && RootPV.Moves[1] == best) reply = LegalMoveWithCode(RootPV.Moves[2]);
     if (reply == 0) {
-        const int64_t idx = ProbeHash(Position.Key);
-        if (idx >= 0) reply = LegalMoveWithCode(HashMove(HashTable[idx]));
+        THashEntry e;
+        if (ProbeHash(Position.Key, e) >= 0) reply = LegalMoveWithCode(HashMove(e));
     }
     UnmakeMove(best, undo);
     return reply;
