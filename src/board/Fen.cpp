@@ -4,9 +4,9 @@
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
 #include "eval/PsqTables.h"
-#include "frontend/GameRecord.h"
+#include "frontend/GameRecordReset.h"
 #include "platform/Console.h"
-#include "search/UnitHistory.h"
+#include "search/RootKeys.h"
 
 namespace {
 
@@ -192,16 +192,14 @@ std::string ParseFen(const std::string& fen) {
     ComputePsqSums(p.PsqMg, p.PsqEg);
     p.PliesFromNull = p.Rule50;
 
-    SearchStack[-1].PositionKey = 0;
-    SearchStack[0].PositionKey = 0;
-    SearchStack[1].PositionKey = p.Key;
+    ResetRootKeys(p.Key);
     return std::string();
 }
 
 bool SetFen(const std::string& fen, bool verbose) {
     if (Trim(fen).empty()) return false;
     std::string message = ParseFen(fen);
-    GameRecordCount = 0;
+    ClearGameRecord();
     if (message.empty()) return true;
     if (verbose) WriteLine("info setboard error " + message + " in FEN " + fen);
     ParseFen(StartFen);

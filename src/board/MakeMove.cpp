@@ -2,7 +2,7 @@
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
 #include "eval/PsqTables.h"
-#include "search/UnitSearch.h"
+#include "search/PlyCounter.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-// Piece-square tables (material plus placement), loaded from the built-in table R17.
+// Piece-square tables (material plus placement), loaded from the built-in table R17. The board keeps the
+// position's sums of them in make/unmake and the FEN set-up (the design ties them): this header is all
+// that the board sees of the evaluation.
 #pragma once
 
 #include "core/UTypes.h"

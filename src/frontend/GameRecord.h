@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/UTypes.h"
+#include "frontend/GameRecordReset.h"
 
 struct TGameRecordEntry {
     TMove Move;
@@ -16,8 +17,6 @@ extern int GameRecordCount;
 
 // Stores a move just played; when the record is full the oldest entry is dropped, so a move is never refused.
 void AppendGameRecord(TMove move, const TUndoInfo& undo);
-// Empties the record (position set-up, new game).
-void ClearGameRecord();
 // Takes the last recorded move back and leaves the root's repetition keys as if the remaining moves had
 // just been read. Does nothing on an empty record.
 void TakeBack();

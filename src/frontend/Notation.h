@@ -4,11 +4,10 @@
 #include <string>
 
 #include "core/UTypes.h"
+#include "frontend/SearchOutput.h"  // MoveToUci
 
 // From square, to square and, for a promotion, the piece letter in upper case (e7e8Q). Console texts use it.
 std::string MoveToCoordinate(TMove move);
-// The same with the promotion letter in lower case (e7e8q), as interfaces read it in bestmove and pv lines.
-std::string MoveToUci(TMove move);
 
 // Writes the SAN of the first n moves of the list into texts[0..n-1]. The list must hold exactly the legal
 // moves of the current position. The position is unchanged afterwards.

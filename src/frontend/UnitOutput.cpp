@@ -15,8 +15,7 @@
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
-#include "tools/Perft.h"
-#include "tools/UnitTest.h"
+#include "tools/ToolCommands.h"
 
 #ifndef TORVEX_BUILD_TIME
 #define TORVEX_BUILD_TIME "2025-12-28 14:07:09"

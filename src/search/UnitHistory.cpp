@@ -43,6 +43,12 @@ void InitOrderingTables() {
         if (p.ContHist == nullptr) p.ContHist = NeutralContHist();
 }
 
+void ResetRootKeys(_hash rootKey) {
+    SearchStack[-1].PositionKey = 0;
+    SearchStack[0].PositionKey = 0;
+    SearchStack[1].PositionKey = rootKey;
+}
+
 void ClearHistory() {
     std::memset(History, 0, sizeof(History));
     std::memset(ContinuationHistory, 0, sizeof(ContinuationHistory));

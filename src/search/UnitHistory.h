@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/UTypes.h"
+#include "search/RootKeys.h"
 
 constexpr int MIN_STACK_PLY = -4;
 constexpr int MAX_STACK_PLY = 131;  // the search reaches ply 129 (killers of ply + 2); two spare

@@ -5,13 +5,12 @@
 
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
-#include "frontend/Notation.h"
-#include "frontend/Settings.h"
+#include "frontend/SearchOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
-#include "tools/UnitTest.h"
+#include "tools/SuiteStreak.h"
 
 int32_t SearchPly = 0;
 int32_t SelDepth = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/UTypes.h"
+#include "search/PlyCounter.h"
 
 // A principal variation: Moves[1..Length] are used, index 0 is unused.
 constexpr int MAX_PV = 126;
@@ -14,10 +15,8 @@ struct TPv {
 };
 
 // ---- search state ----
-extern int32_t SearchPly;  // moves made since the current root move started (MakeMove counts it)
-extern int32_t SelDepth;   // largest SearchPly reached in this search
-extern bool StopSearch;    // the search must unwind at once
-extern TMove BestMove;     // best root move known, 0 if none
+extern bool StopSearch;  // the search must unwind at once
+extern TMove BestMove;   // best root move known, 0 if none
 extern int32_t BestScore;
 extern TMoveList RootMoves;
 extern int32_t RootMoveCount;

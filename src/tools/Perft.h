@@ -5,8 +5,7 @@
 #include <string>
 
 #include "core/UTypes.h"
-
-constexpr const char* KiwipeteFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+#include "tools/ToolCommands.h"
 
 constexpr int PERFT_MAX_DEPTH = 128;
 constexpr int PERFT_CACHE_SIZE = 1 << 20;
@@ -32,9 +31,7 @@ int64_t Perft(int depth);
 // Leaf count; caches the subtree count of every child position, tagged with its parent's depth.
 int64_t PerftTree(int depth);
 
-// The console commands: validate the depth, frame the table, run it.
-void PerftCommand(int depth);
-void DivideCommand(int depth);
+// The tables of the console commands "perft" and "divide" (in ToolCommands.h).
 void PerftTable(int depth);
 void DivideTable(int depth);
 int64_t DivideList(int depth);

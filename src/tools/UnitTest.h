@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/UTypes.h"
+#include "tools/SuiteStreak.h"
+#include "tools/ToolCommands.h"  // the console commands "bench", "testsuite", "perftsuite", "valsuite"
 
 // Solutions of the current test-suite position and the streak of iterations that reported one of them.
 constexpr int SUITE_MAX_SOLUTIONS = 10;
@@ -12,16 +14,6 @@ extern TMove SuiteSolutions[SUITE_MAX_SOLUTIONS];
 extern int32_t SuiteSolutionCount;
 extern int32_t SuiteStreak;
 extern int32_t SuiteStreakDepth;
-
-// Console commands "bench", "testsuite", "perftsuite" and "valsuite".
-void RunBenchmark();
-void RunTestSuite();
-void RunPerftSuite();
-void RunEvalSuite();
-
-// Called by the search output for every reported iteration while SuiteMode is set;
-// sets StopSearch once a solution has stayed best for TESTSUITE_ITERATIONS iterations.
-void CheckSolutionStreak();
 
 // Prompts answered from standard input through the same buffer as the main loop.
 // PromptFileName returns an existing file name, or "" when the person gives up (or input has ended).

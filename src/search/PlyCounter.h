@@ -1,0 +1,8 @@
+// The search's ply counter, kept by the board: the design has make and unmake count the plies of the
+// current search. This is all that the board sees of the search's state.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t SearchPly;  // moves made since the current root move started (MakeMove counts it)
+extern int32_t SelDepth;   // largest SearchPly reached in this search
