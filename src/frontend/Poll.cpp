@@ -6,34 +6,24 @@
 #include "platform/Console.h"
 #include "search/UnitSearch.h"
 
-namespace {
-
-// A search with no limit of its own (go infinite) would never end once nobody can send "stop".
-bool SearchIsUnlimited() {
-    return SearchLimits.TimeLimit >= NO_TIME_LIMIT && SearchLimits.NodeLimit >= NO_NODE_LIMIT &&
-           SearchLimits.DepthLimit >= MAX_DEPTH;
-}
-
-}  // namespace
-
 void ReadSearchInput() {
-    const int n = InputAvailable();
-    if (n == 0) {
-        // Nor would a search that waits for "stop" or "ponderhit".
-        const bool waits = SearchIsUnlimited() || SearchLimits.Infinite || SearchLimits.Pondering;
-        if (waits && InputEnded()) StopSearch = true;
-        return;
+    // Every complete line already waiting is handled now, so that a backlog cannot hold a "stop" back. After
+    // "stop" nothing more is read: what follows it (often the next position and go) is for the main loop.
+    for (int n = InputAvailable(); n > 0 && !StopSearch; n = InputAvailable()) {
+        const std::string line = LowerAscii(ReadInputLine(n));
+        if (line == "stop") {
+            StopSearch = true;
+            SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
+            SearchLimits.PollCountdown = 0;
+        } else if (line == "ponderhit") {
+            Ponderhit();
+        } else if (line == "quit" || line == "q") {
+            std::exit(0);
+        } else if (line == "isready") {
+            WriteLine("readyok");
+        }
     }
-    const std::string line = LowerAscii(ReadInputLine(n));
-    if (line == "stop") {
-        StopSearch = true;
-        SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
-        SearchLimits.PollCountdown = 0;
-    } else if (line == "ponderhit") {
-        Ponderhit();
-    } else if (line == "quit" || line == "q") {
-        std::exit(0);
-    } else if (line == "isready") {
-        WriteLine("readyok");
-    }
+    // Once the input has ended nobody is left to wait for the answer: any search ends now (also one that
+    // waits for "stop" or "ponderhit"), and with it the program.
+    if (!StopSearch && InputEnded()) StopSearch = true;
 }

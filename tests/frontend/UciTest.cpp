@@ -320,6 +320,24 @@ TEST(Uci, IsReadyIsAnsweredDuringASearchWhichGoesOn) {
     EXPECT_EQ(FenOf(engine), START_WRITTEN);
 }
 
+// A search handles every line already waiting at each look at the input: "stop" behind a long backlog
+// is acted on at once, and every isready before it is answered.
+TEST(Uci, StopBehindABacklogEndsTheSearchAtOnce) {
+    TEngineProcess engine;
+    engine.Send("go infinite");
+    usleep(100 * 1000);
+    std::string backlog;
+    for (int i = 0; i < 3000; ++i) backlog += i % 3 == 0 ? "isready\n" : "position startpos moves e2e4\n";
+    engine.SendRaw(backlog + "stop\n");
+    std::vector<std::string> seen;
+    ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty());
+    int ready = 0;
+    for (const std::string& line : seen) ready += line == "readyok";
+    EXPECT_EQ(ready, 1000);
+    // the positions came during the search and were dropped
+    EXPECT_EQ(FenOf(engine), START_WRITTEN);
+}
+
 TEST(Uci, QuitEndsTheProgramDuringASearch) {
     for (const char* quit : {"quit", "Q", "  QuIt  "}) {
         TEngineProcess engine;
@@ -350,22 +368,15 @@ TEST(Uci, EndOfInputEndsTheProgram) {
                   "FEN of current position: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0");
         EXPECT_EQ(engine.WaitExit(2000), 0);
     }
-    {
-        // a search with a limit of its own finishes and answers before the program ends
+    // nobody is left to wait for a search once the input has gone: whatever its limits, it ends at once
+    for (const char* go : {"go depth 60", "go movetime 30000", "go wtime 600000 btime 600000 movestogo 1",
+                           "go nodes 2000000000", "go infinite"}) {
         TEngineProcess engine;
-        engine.Send("go depth 4");
-        engine.CloseInput();
-        EXPECT_FALSE(engine.WaitFor("bestmove", 10000).empty());
-        EXPECT_EQ(engine.WaitExit(2000), 0);
-    }
-    {
-        // an infinite search can never be stopped once the input is gone: it ends with its answer
-        TEngineProcess engine;
-        engine.Send("go infinite");
+        engine.Send("position startpos");
+        engine.Send(go);
         usleep(100 * 1000);
         engine.CloseInput();
-        EXPECT_FALSE(engine.WaitFor("bestmove", 3000).empty());
-        EXPECT_EQ(engine.WaitExit(2000), 0);
+        EXPECT_EQ(engine.WaitExit(3000), 0) << go;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestData.h"
+#include "frontend/EngineProcess.h"
 
 namespace {
 
@@ -291,11 +292,18 @@ TEST_F(SlowSuites, WholePerftSuiteToDepthSix) {
 
 // The benchmark at its full depths: the report closes with five rows and the total.
 TEST_F(SlowSuites, BenchmarkReport) {
-    // No "quit": the searches poll the input and would obey it at once; the end of input ends the engine.
-    TRun run = Run("bench\n", 3600);
-    std::vector<std::string> lines = Lines(run.Output);
+    // The input stays open until the report is out: its end, like "quit", would end the searches at once.
+    TEngineProcess engine;
+    engine.Send("bench");
+    std::vector<std::string> lines;
+    ASSERT_FALSE(engine.WaitFor("BENCHMARK RESULTS", 3600 * 1000, &lines).empty());
+    std::string line;
+    for (int i = 0; i < 7 && engine.ReadLine(line, 10000); ++i) lines.push_back(line);
+    for (std::string& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+    engine.CloseInput();
+    EXPECT_EQ(engine.WaitExit(5000), 0);
     auto at = std::find(lines.begin(), lines.end(), "BENCHMARK RESULTS");
-    ASSERT_NE(at, lines.end()) << run.Output;
     ASSERT_EQ(lines.end() - at, 8);
     EXPECT_EQ(at[1], "# time move expected result");
     const char* expected[] = {"b7e4", "g1f1", "d8c7", "h2c7", "f5f6"};
