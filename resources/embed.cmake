@@ -9,4 +9,5 @@ endfunction()
 
 embed(R11 ${R11} r11)
 embed(R17 ${R17} r17)
-file(WRITE ${OUT} "// Generated at build time from resources/*.bin; do not edit.\n#include <cstddef>\n#include \"platform/Resources.h\"\n\n${r11}${r17}\nconst TResource BuiltInResources[] = {\n  {\"R11\", Data_R11, sizeof(Data_R11)},\n  {\"R17\", Data_R17, sizeof(Data_R17)},\n};\nconst size_t BuiltInResourceCount = 2;\n")
+embed(NNUE ${NNUE} nnue)
+file(WRITE ${OUT} "// Generated at build time from resources/*.bin; do not edit.\n#include <cstddef>\n#include \"platform/Resources.h\"\n\n${r11}${r17}${nnue}\nconst TResource BuiltInResources[] = {\n  {\"R11\", Data_R11, sizeof(Data_R11)},\n  {\"R17\", Data_R17, sizeof(Data_R17)},\n  {\"NNUE\", Data_NNUE, sizeof(Data_NNUE)},\n};\nconst size_t BuiltInResourceCount = 3;\n")

@@ -1,6 +1,7 @@
 // FEN: setting up the position from a text and writing it back.
 #include <climits>
 
+#include "board/BoardChanges.h"
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
 #include "eval/PsqTables.h"
@@ -66,6 +67,7 @@ bool ChecksArePossible() {
 std::string ParseFen(const std::string& fen) {
     TPosition& p = Position;
     p = TPosition{};
+    ResetBoardChanges();
     p.KingSq[WHITE] = p.KingSq[BLACK] = NO_SQUARE;
     p.EpSquare = NO_SQUARE;
     p.GamePly = 1;

@@ -1,4 +1,5 @@
 // Make and unmake: the only code that changes the position during play and search.
+#include "board/BoardChanges.h"
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
 #include "eval/PsqTables.h"
@@ -49,6 +50,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
     undo.WasCapture = (move & MOVE_CAPTURE) != 0;
     undo.WasEnPassant = undo.WasCapture && captured == 0;
     undo.WasCastling = type == KING && (from - to == 2 || to - from == 2);
+    TBoardChange* change = BoardChanges.Track ? &PushBoardChange() : nullptr;
 
     _hash k = p.Key ^ SideKey;
     p.Rule50 += 1;
@@ -71,6 +73,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
         p.MaterialKey ^= MaterialKeys[them][ct][left] ^ MaterialKeys[them][ct][left + 1];
         PsqSub(captured, c);
         k ^= PieceKeys[them][ct][c];
+        if (change) NoteMovement(*change, captured, c, NO_SQUARE);
     }
 
     if (p.EpSquare != NO_SQUARE) {
@@ -91,6 +94,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
     PsqSub(piece, from);
     PsqAdd(piece, to);
     k ^= PieceKeys[us][type][from] ^ PieceKeys[us][type][to];
+    if (change) NoteMovement(*change, piece, from, to);
 
     if (undo.WasCastling) {
         const int rookFrom = to > from ? to + 1 : to - 2;
@@ -105,6 +109,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
         PsqSub(rook, rookFrom);
         PsqAdd(rook, rookTo);
         k ^= PieceKeys[us][ROOK][rookFrom] ^ PieceKeys[us][ROOK][rookTo];
+        if (change) NoteMovement(*change, rook, rookFrom, rookTo);
     }
 
     if (type == PAWN) {
@@ -127,6 +132,10 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
             PsqSub(piece, to);
             PsqAdd(promoted, to);
             k ^= PieceKeys[us][PAWN][to] ^ PieceKeys[us][promo][to];
+            if (change) {
+                NoteMovement(*change, piece, to, NO_SQUARE);
+                NoteMovement(*change, promoted, NO_SQUARE, to);
+            }
         }
     }
 
@@ -184,6 +193,7 @@ void UnmakeMove(TMove move, const TUndoInfo& undo) {
     CopyState(p, undo);
     p.GamePly -= 1;
     SearchPly -= 1;
+    if (BoardChanges.Track) PopBoardChange();
 }
 
 void MakeNullMove() {
@@ -195,6 +205,7 @@ void MakeNullMove() {
     p.Key ^= SideKey;
     p.PliesFromNull = 0;
     p.SideToMove ^= 1;
+    if (BoardChanges.Track) PushBoardChange();
 }
 
 void UnmakeNullMove(const TUndoInfo& undo) {
@@ -203,4 +214,5 @@ void UnmakeNullMove(const TUndoInfo& undo) {
     p.EpSquare = undo.EpSquare;
     p.Key = undo.Key;
     p.PliesFromNull = undo.PliesFromNull;
+    if (BoardChanges.Track) PopBoardChange();
 }

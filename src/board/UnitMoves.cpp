@@ -1,8 +1,11 @@
 #include "board/UnitMoves.h"
 
+#include "board/BoardChanges.h"
+
 #include "board/MovesInternal.h"
 
 TPosition Position;
+TBoardChanges BoardChanges;
 
 uint64_t AttackersTo(int sq, uint64_t occupancy) { return Attackers(sq, occupancy); }
 

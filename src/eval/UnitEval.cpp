@@ -6,6 +6,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/EvalTerms.h"
+#include "eval/Nnue.h"
 #include "eval/UnitEndgames.h"
 #include "eval/UnitMaterial.h"
 #include "eval/UnitPawns.h"
@@ -40,6 +41,13 @@ struct TRunningScore {
     }
     TScore Packed() const { return MakeScore(std::clamp(Mg, -32767, 32767), std::clamp(Eg, -32767, 32767)); }
 };
+
+// Drift towards a draw as the fifty-move count grows; a count outside 0..100 (possible from a FEN,
+// or beyond 100 inside the search) must neither flip nor amplify the score.
+int FiftyMoveDrift(int v) {
+    const int rule50 = std::clamp(Position.Rule50, 0, 100);
+    return v * (100 - rule50) / 100;
+}
 
 }  // namespace
 
@@ -101,11 +109,10 @@ TScore EvaluateTerms() {
 }
 
 int Evaluate() {
+    // The network's score replaces the hand-made terms, lazy exits and endgame scaling alike.
+    if (UseNnue) return FiftyMoveDrift(std::clamp(NnueEvaluate(), -EVAL_LIMIT, EVAL_LIMIT));
     int v = std::clamp(ScaleAndBlend(EvaluateTerms()), -EVAL_LIMIT, EVAL_LIMIT);
     v = v / 16 * 16;
     v = Position.SideToMove == WHITE ? v + TEMPO_BONUS : TEMPO_BONUS - v;
-    // Drift towards a draw as the fifty-move count grows; a count outside 0..100 (possible from
-    // a FEN, or beyond 100 inside the search) must neither flip nor amplify the score.
-    const int rule50 = std::clamp(Position.Rule50, 0, 100);
-    return v * (100 - rule50) / 100;
+    return FiftyMoveDrift(v);
 }

@@ -1,6 +1,7 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
 // "torvex bench [depth]" runs the signature benchmark instead and exits; "torvex --version" prints the
-// version and build information and exits; "torvex datagen ..." generates self-play training data.
+// version and build information and exits; "torvex datagen ..." generates self-play training data;
+// "torvex evalnet FENS [NETWORK]" prints the network's score of each position.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "frontend/UnitOutput.h"
 #include "tools/Bench.h"
 #include "tools/DataGen.h"
+#include "tools/EvalNet.h"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
         return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH);
     }
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");
     InitConsole();
     SetInputHook(ReadSearchInput);
     ReadSettings();

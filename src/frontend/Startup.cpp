@@ -1,6 +1,7 @@
 #include "frontend/Startup.h"
 
 #include "core/Global_Functions.h"
+#include "eval/Nnue.h"
 #include "eval/PsqTables.h"
 #include "board/HashKeys.h"
 #include "search/UnitHistory.h"
@@ -9,6 +10,7 @@
 void InitEngineTables() {
     InitAttackTables();
     LoadPsqTables();
+    InitNnue();
     InitOrderingTables();
     LoadHashKeys();
     InitSearchTables();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "board/UnitMoves.h"
+#include "eval/Nnue.h"
 #include "core/Global_Functions.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
@@ -91,6 +92,8 @@ void UciHandshake() {
     WriteLine("option name MoveOverhead type spin default " + std::to_string(MOVE_OVERHEAD) + " min 0 max 1000");
     WriteLine(std::string("option name Ponder type check default ") + (PonderOption ? "true" : "false"));
     WriteLine("option name Clear Hash type button");
+    WriteLine(std::string("option name Use NNUE type check default ") + (UseNnue ? "true" : "false"));
+    WriteLine("option name EvalFile type string default " + NetworkSource());
     WriteLine("uciok");
 }
 
@@ -109,7 +112,18 @@ bool ReadCheckValue(const std::string& text, bool& value) {
     return true;
 }
 
+// Loads a network file named in an option, keeping the one in use when the file is refused.
+void LoadEvalFile(const std::string& path) {
+    const std::string previous = NetworkSource();
+    const std::string message = LoadNetworkFile(path);
+    if (message.empty()) WriteLine("info string EvalFile " + NetworkSource() + " loaded");
+    else WriteLine("info string EvalFile " + path + " refused: " + message + "; keeping " + previous);
+}
+
 void SetOptionCommand(std::string rest) {
+    // A file name keeps its letter case and blanks: everything after the word "value".
+    const size_t valueAt = LowerAscii(rest).find(" value ");
+    const std::string valueText = valueAt == std::string::npos ? std::string() : Trim(rest.substr(valueAt + 7));
     rest = LowerAscii(rest);
     if (NextToken(rest, ' ') != "name") return;
     // A name may have blanks in it ("Clear Hash"): it runs up to the word "value".
@@ -132,6 +146,11 @@ void SetOptionCommand(std::string rest) {
         if (n >= 0 && n <= 1000) MOVE_OVERHEAD = n;
     } else if (name == "ponder") {
         ReadCheckValue(value, PonderOption);
+    } else if (name == "use nnue") {
+        bool on = UseNnue;
+        if (ReadCheckValue(value, on)) SetUseNnue(on);
+    } else if (name == "evalfile") {
+        LoadEvalFile(valueText);
     }
 }
 

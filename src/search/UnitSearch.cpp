@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/BoardChanges.h"
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
 #include "frontend/SearchOutput.h"
@@ -739,6 +740,8 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
 }
 
 void IterativeDeepening() {
+    // The root is depth 0 of the recorded changes, however long the game before it.
+    ResetBoardChanges();
     BestMove = 0;
     BestScore = NO_SCORE;
     IterationDepth = 0;

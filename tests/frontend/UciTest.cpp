@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,8 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "option name MoveOverhead type spin default 1 min 0 max 1000",
             "option name Ponder type check default false",
             "option name Clear Hash type button",
+            "option name Use NNUE type check default false",
+            "option name EvalFile type string default <built-in>",
             "uciok",
         };
         EXPECT_EQ(lines, expected) << command;
@@ -109,6 +112,43 @@ TEST(Uci, SetOptionChangesTheAdvertisedDefaults) {
         EXPECT_NE(lines[2].find(c.hashLine), std::string::npos) << c.command << " -> " << lines[2];
         EXPECT_NE(lines[3].find(c.overheadLine), std::string::npos) << c.command << " -> " << lines[3];
     }
+}
+
+// The network options: switched on the engine searches with it; a file that is not a network is
+// refused with a message and the network in use stays; the built-in one can be named again.
+TEST(Uci, NetworkOptions) {
+    const std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    std::ofstream(dir + "/Not A Network.bin") << "hello";
+    struct Case {
+        std::vector<std::string> commands;
+        std::string expected;  // the start of a line the engine prints before bestmove or readyok
+    };
+    const Case cases[] = {
+        {{"setoption name Use NNUE value true", "position startpos", "go depth 6"}, "bestmove "},
+        {{"setoption name use nnue value TRUE", "uci"}, "option name Use NNUE type check default true"},
+        {{"setoption name Use NNUE value maybe", "uci"}, "option name Use NNUE type check default false"},
+        {{"setoption name EvalFile value " + dir + "/Not A Network.bin"},
+         "info string EvalFile " + dir +
+             "/Not A Network.bin refused: wrong size: 5 bytes, a network has 394784"
+             " bytes; keeping <built-in>"},
+        {{"setoption name EvalFile value " + dir + "/missing.bin", "uci"},
+         "option name EvalFile type string default <built-in>"},
+        {{"setoption name EvalFile value <built-in>"}, "info string EvalFile <built-in> loaded"},
+    };
+    for (const Case& c : cases) {
+        TEngineProcess engine;
+        for (const std::string& command : c.commands) engine.Send(command);
+        const bool searches = c.commands.back().rfind("go", 0) == 0;
+        std::vector<std::string> lines;
+        if (searches) engine.WaitFor("bestmove", 20000, &lines);
+        else lines = engine.OutputUntilReady();
+        const auto starts = [&](const std::string& line) { return line.rfind(c.expected, 0) == 0; };
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(), starts), lines.end()) << c.commands.back();
+        engine.Send("quit");
+        EXPECT_EQ(engine.WaitExit(5000), 0);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Uci, PositionCommandsSetTheBoard) {

@@ -1,0 +1,282 @@
+// The network evaluation: loading, the accumulators kept per depth and their updates, the output.
+#include "eval/Nnue.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "board/BoardChanges.h"
+#include "board/UnitMoves.h"
+#include "platform/Resources.h"
+
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TORVEX_NNUE_AVX2 1
+#endif
+
+static_assert(std::endian::native == std::endian::little, "network files are read in place as little-endian");
+
+bool UseNnue = false;
+
+namespace {
+
+struct alignas(64) TNetwork {
+    int16_t FeatureWeights[NNUE_INPUTS][NNUE_HIDDEN];
+    int16_t FeatureBias[NNUE_HIDDEN];
+    int16_t OutputWeights[2][NNUE_HIDDEN];  // [0] side to move, [1] the other side
+    int32_t OutputBias;
+};
+
+// The hidden layer before activation, for White's view [0] and Black's [1], valid for the board
+// depth whose change record carries the same stamp.
+struct alignas(64) TAccumulator {
+    int16_t Values[2][NNUE_HIDDEN];
+    uint64_t Stamp;
+};
+
+TNetwork Network;
+std::string Source;
+TAccumulator Accumulators[CHANGE_STACK_SIZE];
+TAccumulator Scratch;
+bool HasAvx2 = false;
+
+// Beyond this many plies to replay, building from nothing is cheaper.
+constexpr int MAX_REPLAY = 12;
+// A position has at most 32 pieces; a recorded move changes at most 4 features each way.
+constexpr int MAX_FEATURES = 32;
+
+// Inputs as the given side sees them: its own pieces first, the board flipped for Black.
+inline int FeatureIndex(int perspective, int piece, int sq) {
+    const int colour = piece >> 3, type = piece & 7;
+    return ((colour != perspective) * 6 + type - 1) * 64 + (perspective == WHITE ? sq : sq ^ 56);
+}
+
+inline const int16_t* FeatureRow(int perspective, int piece, int sq) {
+    return Network.FeatureWeights[FeatureIndex(perspective, piece, sq)];
+}
+
+// out = in + the rows in adds - the rows in subs, lane by lane with int16 wrap-around.
+void ApplyPortable(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount,
+                   const int16_t* const* subs, int subCount) {
+    std::memcpy(out, in, sizeof(int16_t) * NNUE_HIDDEN);
+    for (int a = 0; a < addCount; ++a)
+        for (int i = 0; i < NNUE_HIDDEN; ++i) out[i] = static_cast<int16_t>(out[i] + adds[a][i]);
+    for (int s = 0; s < subCount; ++s)
+        for (int i = 0; i < NNUE_HIDDEN; ++i) out[i] = static_cast<int16_t>(out[i] - subs[s][i]);
+}
+
+// Sum over both halves of clamp(v, 0, QA)^2 x weight; every product fits 32 bits and each block of
+// 64 lanes fits a 32-bit sum, so both code paths give the same exact total.
+int64_t OutputSumPortable(const int16_t* us, const int16_t* them) {
+    int64_t total = 0;
+    const int16_t* halves[2] = {us, them};
+    for (int h = 0; h < 2; ++h)
+        for (int block = 0; block < NNUE_HIDDEN; block += 64) {
+            int32_t sum = 0;
+            for (int i = block; i < block + 64; ++i) {
+                const int32_t c = std::clamp<int32_t>(halves[h][i], 0, NNUE_QA);
+                sum += c * c * Network.OutputWeights[h][i];
+            }
+            total += sum;
+        }
+    return total;
+}
+
+#ifdef TORVEX_NNUE_AVX2
+__attribute__((target("avx2"))) void ApplyAvx2(const int16_t* in, int16_t* out, const int16_t* const* adds,
+                                               int addCount, const int16_t* const* subs, int subCount) {
+    for (int c = 0; c < NNUE_HIDDEN; c += 64) {
+        __m256i r[4];
+        for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c + 16 * k));
+        for (int a = 0; a < addCount; ++a)
+            for (int k = 0; k < 4; ++k)
+                r[k] =
+                    _mm256_add_epi16(r[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(adds[a] + c + 16 * k)));
+        for (int s = 0; s < subCount; ++s)
+            for (int k = 0; k < 4; ++k)
+                r[k] =
+                    _mm256_sub_epi16(r[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(subs[s] + c + 16 * k)));
+        for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c + 16 * k), r[k]);
+    }
+}
+
+// The clamped value times the weight fits int16 (|weight| <= 127), so one multiply and one
+// multiply-add give c * c * weight summed in pairs.
+__attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const int16_t* them) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi16(NNUE_QA);
+    __m256i sum = zero;
+    const int16_t* halves[2] = {us, them};
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < NNUE_HIDDEN; i += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves[h] + i));
+            const __m256i c = _mm256_min_epi16(_mm256_max_epi16(v, zero), top);
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Network.OutputWeights[h] + i));
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(c, w), c));
+        }
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
+    int64_t total = 0;
+    for (int32_t lane : lanes) total += lane;
+    return total;
+}
+#endif
+
+inline void Apply(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                  int subCount) {
+#ifdef TORVEX_NNUE_AVX2
+    if (HasAvx2) return ApplyAvx2(in, out, adds, addCount, subs, subCount);
+#endif
+    ApplyPortable(in, out, adds, addCount, subs, subCount);
+}
+
+// Both views from the pieces on the board.
+void Refresh(TAccumulator& acc) {
+    for (int perspective = WHITE; perspective <= BLACK; ++perspective) {
+        const int16_t* adds[MAX_FEATURES];
+        int n = 0;
+        for (uint64_t b = Position.Occupied; b && n < MAX_FEATURES; b &= b - 1) {
+            const int sq = Lsb(b);
+            adds[n++] = FeatureRow(perspective, Position.Board[sq], sq);
+        }
+        Apply(Network.FeatureBias, acc.Values[perspective], adds, n, nullptr, 0);
+    }
+}
+
+// next = prev with one recorded move's pieces taken off and put on.
+void Replay(const TAccumulator& prev, TAccumulator& next, const TBoardChange& change) {
+    for (int perspective = WHITE; perspective <= BLACK; ++perspective) {
+        const int16_t* adds[4];
+        const int16_t* subs[4];
+        int addCount = 0, subCount = 0;
+        for (int i = 0; i < change.Count; ++i) {
+            if (change.From[i] >= 0) subs[subCount++] = FeatureRow(perspective, change.Piece[i], change.From[i]);
+            if (change.To[i] >= 0) adds[addCount++] = FeatureRow(perspective, change.Piece[i], change.To[i]);
+        }
+        Apply(prev.Values[perspective], next.Values[perspective], adds, addCount, subs, subCount);
+    }
+}
+
+int Output(const TAccumulator& acc) {
+    const int us = Position.SideToMove;
+    const int16_t* mine = acc.Values[us];
+    const int16_t* theirs = acc.Values[us ^ 1];
+#ifdef TORVEX_NNUE_AVX2
+    const int64_t sum = HasAvx2 ? OutputSumAvx2(mine, theirs) : OutputSumPortable(mine, theirs);
+#else
+    const int64_t sum = OutputSumPortable(mine, theirs);
+#endif
+    return static_cast<int>((sum / NNUE_QA + Network.OutputBias) * NNUE_SCALE / (NNUE_QA * NNUE_QB));
+}
+
+int32_t ReadInt32(const unsigned char* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::string WrongSize(long long size) {
+    return "wrong size: " + std::to_string(size) + " bytes, a network has " + std::to_string(NNUE_FILE_SIZE) + " bytes";
+}
+
+const TResource* BuiltInNetwork() {
+    for (size_t i = 0; i < BuiltInResourceCount; ++i)
+        if (std::strcmp(BuiltInResources[i].Name, "NNUE") == 0) return &BuiltInResources[i];
+    return nullptr;
+}
+
+}  // namespace
+
+void InitNnue() {
+#ifdef TORVEX_NNUE_AVX2
+    HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+    LoadNetworkFile("<built-in>");
+}
+
+void NnueUsePortable(bool portable) {
+#ifdef TORVEX_NNUE_AVX2
+    HasAvx2 = !portable && __builtin_cpu_supports("avx2");
+#else
+    (void)portable;
+#endif
+}
+
+void SetUseNnue(bool on) {
+    UseNnue = on;
+    BoardChanges.Track = on;
+    if (on) ResetBoardChanges();
+}
+
+std::string LoadNetwork(const unsigned char* data, size_t size) {
+    if (size != NNUE_FILE_SIZE) return WrongSize(static_cast<long long>(size));
+    if (std::memcmp(data, NNUE_MAGIC, 8) != 0) return "wrong header: not a Torvex network";
+    const int32_t expected[5] = {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
+    for (int i = 0; i < 5; ++i)
+        if (ReadInt32(data + 8 + 4 * i) != expected[i])
+            return "wrong header: shape or scaling differs from this engine's (768 inputs, " +
+                   std::to_string(NNUE_HIDDEN) + " hidden, QA 255, QB 64, scale 400)";
+    const unsigned char* p = data + NNUE_HEADER_SIZE;
+    auto take = [&p](void* to, size_t bytes) {
+        std::memcpy(to, p, bytes);
+        p += bytes;
+    };
+    take(Network.FeatureWeights, sizeof(Network.FeatureWeights));
+    take(Network.FeatureBias, sizeof(Network.FeatureBias));
+    take(Network.OutputWeights, sizeof(Network.OutputWeights));
+    take(&Network.OutputBias, sizeof(Network.OutputBias));
+    // The activation's multiply stays within int16 only for output weights of at most 127.
+    for (auto& half : Network.OutputWeights)
+        for (int16_t& w : half) w = std::clamp<int16_t>(w, -127, 127);
+    // Every kept accumulator belonged to the previous network.
+    for (TAccumulator& acc : Accumulators) acc.Stamp = 0;
+    return std::string();
+}
+
+std::string LoadNetworkFile(const std::string& path) {
+    if (path.empty() || path == "<built-in>") {
+        const TResource* r = BuiltInNetwork();
+        std::string message = r ? LoadNetwork(r->Data, r->Size) : std::string("no built-in network");
+        if (message.empty()) Source = "<built-in>";
+        return message;
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return "cannot open the file";
+    const std::streamoff size = in.tellg();
+    if (size != static_cast<std::streamoff>(NNUE_FILE_SIZE)) return WrongSize(static_cast<long long>(size));
+    std::vector<unsigned char> bytes(NNUE_FILE_SIZE);
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return "cannot read the file";
+    std::string message = LoadNetwork(bytes.data(), bytes.size());
+    if (message.empty()) Source = path;
+    return message;
+}
+
+const std::string& NetworkSource() { return Source; }
+
+int NnueEvaluate() {
+    const TBoardChanges& bc = BoardChanges;
+    if (!bc.Track || bc.Overflow > 0) return NnueEvaluateFresh();
+    const int top = bc.Top;
+    // The nearest depth below whose accumulator is still valid, then its moves replayed upwards.
+    int valid = top;
+    while (valid >= 0 && top - valid <= MAX_REPLAY && Accumulators[valid].Stamp != bc.Plies[valid].Stamp) --valid;
+    if (valid < 0 || top - valid > MAX_REPLAY) {
+        Refresh(Accumulators[top]);
+    } else {
+        for (int d = valid + 1; d <= top; ++d) {
+            Replay(Accumulators[d - 1], Accumulators[d], bc.Plies[d]);
+            Accumulators[d].Stamp = bc.Plies[d].Stamp;
+        }
+    }
+    Accumulators[top].Stamp = bc.Plies[top].Stamp;
+    return Output(Accumulators[top]);
+}
+
+int NnueEvaluateFresh() {
+    Refresh(Scratch);
+    return Output(Scratch);
+}

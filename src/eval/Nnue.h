@@ -1,0 +1,48 @@
+// The network evaluation: 768 inputs (piece type x colour x square) seen from each side, a hidden
+// layer of NNUE_HIDDEN per side kept as int16 accumulators updated from the board's recorded
+// changes, squared clipped activation, one output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int NNUE_INPUTS = 768;
+constexpr int NNUE_HIDDEN = 256;
+// Quantisation: accumulators hold QA x the float value, output weights QB x theirs; the float
+// output times NNUE_SCALE is the score in the engine's units.
+constexpr int NNUE_QA = 255;
+constexpr int NNUE_QB = 64;
+constexpr int NNUE_SCALE = 400;
+
+// File layout, little-endian: the 8-byte magic, five int32 (inputs, hidden, QA, QB, scale), then
+// int16 feature weights [input][hidden], int16 feature biases [hidden], int16 output weights
+// [2 x hidden] (side to move's half first), int32 output bias.
+constexpr char NNUE_MAGIC[9] = "TVXNNUE1";
+constexpr size_t NNUE_HEADER_SIZE = 8 + 5 * 4;
+constexpr size_t NNUE_FILE_SIZE =
+    NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
+
+// Whether Evaluate asks the network (the UCI option "Use NNUE").
+extern bool UseNnue;
+
+// Loads the built-in network; called once at start-up.
+void InitNnue();
+// Switches the network on or off; on, the board starts recording its changes.
+void SetUseNnue(bool on);
+// Replaces the network by the bytes given; returns "" on success, else the reason (the network in
+// use stays).
+std::string LoadNetwork(const unsigned char* data, size_t size);
+// Same from a file; the name "<built-in>" (or an empty one) brings back the built-in network.
+std::string LoadNetworkFile(const std::string& path);
+// Where the network in use came from, for messages.
+const std::string& NetworkSource();
+
+// Tests: the portable code paths even where AVX2 is there.
+void NnueUsePortable(bool portable);
+
+// The network's score of the global position from the side to move's view, from the accumulators
+// kept incrementally.
+int NnueEvaluate();
+// The same computed from nothing (checks and tools).
+int NnueEvaluateFresh();

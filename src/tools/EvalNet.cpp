@@ -1,0 +1,31 @@
+#include "tools/EvalNet.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "board/UnitMoves.h"
+#include "eval/Nnue.h"
+
+int RunEvalNet(const std::string& fenFile, const std::string& networkFile) {
+    if (!networkFile.empty()) {
+        const std::string message = LoadNetworkFile(networkFile);
+        if (!message.empty()) {
+            std::fprintf(stderr, "%s: %s\n", networkFile.c_str(), message.c_str());
+            return 1;
+        }
+    }
+    std::ifstream in(fenFile);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot open the file\n", fenFile.c_str());
+        return 1;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // An unreadable FEN prints a message in place of a score, so the lines stay paired.
+        const std::string message = ParseFen(line);
+        if (message.empty()) std::printf("%d\n", NnueEvaluateFresh());
+        else std::printf("error %s\n", message.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The network evaluation: accumulators kept through make/unmake and null moves equal a fresh build,
+// the portable and AVX2 paths agree, colour symmetry, and loading refuses bad files and keeps the
+// network in use.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/BoardChanges.h"
+#include "board/UnitMoves.h"
+#include "eval/Nnue.h"
+#include "eval/UnitEval.h"
+#include "platform/Resources.h"
+
+namespace {
+
+// Castling both ways, en passant, promotions with and without capture, and a crowded middlegame.
+const char* const WalkFens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "rnbqkb1r/pp1p1ppp/5n2/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 4",
+};
+
+uint64_t NextRandom(uint64_t& state) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+}
+
+// A random walk forward (sometimes a null move) past the depths the board records, then all the way
+// back; the evaluation is asked at random plies only, so updates also replay several plies at once.
+void WalkAndCompare(const std::string& fen, uint64_t seed, int plies) {
+    ASSERT_EQ(ParseFen(fen), "") << fen;
+    struct TStep {
+        TMove Move;
+        TUndoInfo Undo;
+    };
+    std::vector<TStep> steps;
+    uint64_t rng = seed;
+    auto compare = [&](const char* when) {
+        ASSERT_EQ(NnueEvaluate(), NnueEvaluateFresh()) << fen << " " << when << " ply " << steps.size();
+    };
+    for (int i = 0; i < plies; ++i) {
+        if (NextRandom(rng) % 3 == 0) compare("forward");
+        TStep step;
+        SaveState(step.Undo);
+        if (Position.Checkers == 0 && NextRandom(rng) % 10 == 0) {
+            step.Move = NO_MOVE;
+            MakeNullMove();
+        } else {
+            TMoveList list;
+            const int n = GenerateLegal(0, list);
+            if (n == 0) break;
+            step.Move = EntryMove(list.Entries[NextRandom(rng) % n]);
+            TCheckInfo ci;
+            InitCheckInfo(ci);
+            MakeMove(step.Move, step.Undo, GivesCheck(step.Move, ci));
+        }
+        steps.push_back(step);
+    }
+    while (!steps.empty()) {
+        if (NextRandom(rng) % 3 == 0) compare("back");
+        const TStep& step = steps.back();
+        if (step.Move == NO_MOVE) UnmakeNullMove(step.Undo);
+        else UnmakeMove(step.Move, step.Undo);
+        steps.pop_back();
+    }
+    compare("at the start");
+}
+
+// The position with colours exchanged and the board turned upside down, the other side to move.
+std::string MirroredFen(const std::string& fen) {
+    std::string board = fen.substr(0, fen.find(' '));
+    std::vector<std::string> ranks;
+    for (size_t start = 0;;) {
+        const size_t slash = board.find('/', start);
+        ranks.push_back(board.substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) {
+        for (char ch : *r) out.push_back(std::isalpha(static_cast<unsigned char>(ch)) ? (ch ^ 0x20) : ch);
+        out.push_back('/');
+    }
+    out.back() = ' ';
+    const bool white = fen.find(" w ") != std::string::npos;
+    return out + (white ? "b" : "w") + " - - 0 1";
+}
+
+std::vector<unsigned char> BuiltInBytes() {
+    for (size_t i = 0; i < BuiltInResourceCount; ++i)
+        if (std::string(BuiltInResources[i].Name) == "NNUE")
+            return {BuiltInResources[i].Data, BuiltInResources[i].Data + BuiltInResources[i].Size};
+    return {};
+}
+
+std::string WriteTemp(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+class NnueTest : public testing::Test {
+  protected:
+    void SetUp() override { SetUseNnue(true); }
+    void TearDown() override {
+        SetUseNnue(false);
+        NnueUsePortable(false);
+        LoadNetworkFile("<built-in>");
+        SetFen(StartFen, false);
+    }
+};
+
+}  // namespace
+
+TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
+    for (bool portable : {false, true}) {
+        NnueUsePortable(portable);
+        uint64_t seed = 11;
+        for (const char* fen : WalkFens) {
+            // longer than the recorded depths, so the walk also runs beyond them and back
+            WalkAndCompare(fen, seed++, CHANGE_STACK_SIZE + 40);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST_F(NnueTest, PortableAndVectorPathsAgree) {
+    for (const char* fen : WalkFens) {
+        ASSERT_EQ(ParseFen(fen), "");
+        NnueUsePortable(true);
+        const int portable = NnueEvaluateFresh();
+        NnueUsePortable(false);
+        EXPECT_EQ(NnueEvaluateFresh(), portable) << fen;
+    }
+}
+
+TEST_F(NnueTest, MirroredPositionScoresTheSame) {
+    for (const char* fen : WalkFens) {
+        ASSERT_EQ(ParseFen(fen), "");
+        const int score = NnueEvaluateFresh();
+        const std::string mirrored = MirroredFen(fen);
+        ASSERT_EQ(ParseFen(mirrored), "") << mirrored;
+        EXPECT_EQ(NnueEvaluateFresh(), score) << fen << " / " << mirrored;
+    }
+}
+
+TEST_F(NnueTest, EvaluateUsesTheNetworkOnlyWhenSwitchedOn) {
+    ASSERT_EQ(ParseFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 10 1"), "");
+    SetUseNnue(false);
+    const int handMade = Evaluate();
+    SetUseNnue(true);
+    // the fifty-move drift applies to the network's score as well
+    EXPECT_EQ(Evaluate(), NnueEvaluateFresh() * 90 / 100);
+    SetUseNnue(false);
+    EXPECT_EQ(Evaluate(), handMade);
+}
+
+TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
+    const std::vector<unsigned char> good = BuiltInBytes();
+    ASSERT_EQ(good.size(), NNUE_FILE_SIZE);
+    ASSERT_EQ(ParseFen(WalkFens[1]), "");
+    const int before = NnueEvaluate();
+
+    std::vector<unsigned char> shortFile(good.begin(), good.end() - 1);
+    std::vector<unsigned char> badMagic = good;
+    badMagic[0] = 'X';
+    std::vector<unsigned char> badShape = good;
+    badShape[12] ^= 1;  // the hidden size
+    struct Case {
+        std::string name;
+        std::vector<unsigned char> bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"torvex-short.nnue", shortFile, "wrong size"},
+        {"torvex-magic.nnue", badMagic, "wrong header"},
+        {"torvex-shape.nnue", badShape, "wrong header"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteTemp(c.name, c.bytes);
+        const std::string message = LoadNetworkFile(path);
+        EXPECT_EQ(message.rfind(c.reason, 0), 0u) << c.name << ": " << message;
+        EXPECT_EQ(NetworkSource(), "<built-in>");
+        EXPECT_EQ(NnueEvaluate(), before) << c.name;
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(LoadNetworkFile("/nonexistent/torvex.nnue"), "cannot open the file");
+
+    // A good file is taken, its weights replace the ones in use at once, and the built-in returns.
+    std::vector<unsigned char> changed = good;
+    changed[NNUE_FILE_SIZE - 3] ^= 0x40;  // the output bias
+    const std::string path = WriteTemp("torvex-changed.nnue", changed);
+    EXPECT_EQ(LoadNetworkFile(path), "");
+    EXPECT_EQ(NetworkSource(), path);
+    EXPECT_NE(NnueEvaluate(), before);
+    EXPECT_EQ(NnueEvaluate(), NnueEvaluateFresh());
+    EXPECT_EQ(LoadNetworkFile("<built-in>"), "");
+    EXPECT_EQ(NnueEvaluate(), before);
+    std::remove(path.c_str());
+}
