@@ -90,6 +90,7 @@ void UciHandshake() {
     WriteLine("id author the Torvex developers");
     WriteLine("option name Hash type spin default " + std::to_string(HASH_SIZE) + " min 16 max 8192");
     WriteLine("option name MoveOverhead type spin default " + std::to_string(MOVE_OVERHEAD) + " min 0 max 1000");
+    WriteLine("option name MultiPV type spin default " + std::to_string(MultiPV) + " min 1 max 256");
     WriteLine(std::string("option name Ponder type check default ") + (PonderOption ? "true" : "false"));
     WriteLine("option name Clear Hash type button");
     WriteLine(std::string("option name Use NNUE type check default ") + (UseNnue ? "true" : "false"));
@@ -144,6 +145,8 @@ void SetOptionCommand(std::string rest) {
         ResizeHash(HASH_SIZE);
     } else if (name == "moveoverhead") {
         if (n >= 0 && n <= 1000) MOVE_OVERHEAD = n;
+    } else if (name == "multipv") {
+        if (n >= 1 && n <= 256) MultiPV = n;
     } else if (name == "ponder") {
         ReadCheckValue(value, PonderOption);
     } else if (name == "use nnue") {

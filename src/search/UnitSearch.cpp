@@ -161,6 +161,8 @@ TMove PonderMove(TMove best) {
 }  // namespace
 
 bool PonderOption = false;
+int32_t MultiPV = 1;
+TRootLine RootLines[MAX_MOVES];
 
 // ---------------------------------------------------------------------------------------------------
 // Tables
@@ -635,23 +637,15 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
 // ---------------------------------------------------------------------------------------------------
 // Root search and iterative deepening
 
-void SortRootMoves(TMove move) {
-    for (int i = 0; i < RootMoveCount; i++) {
-        const TMove m = EntryMove(RootMoves.Entries[i]);
-        RootMoves.Entries[i] = MakeEntry(m, m == move ? 1048576 : 256 - i);
-    }
-    for (int i = 1; i < RootMoveCount; i++) {
-        const uint64_t e = RootMoves.Entries[i];
-        int j = i - 1;
-        while (j >= 0 && EntryScore(RootMoves.Entries[j]) < EntryScore(e)) {
-            RootMoves.Entries[j + 1] = RootMoves.Entries[j];
-            j--;
-        }
-        RootMoves.Entries[j + 1] = e;
-    }
+void SortRootMoves(TMove move, int first) {
+    // The move goes to index first; the moves it passes keep their order behind it.
+    int at = first;
+    while (at < RootMoveCount && EntryMove(RootMoves.Entries[at]) != move) at++;
+    if (at == RootMoveCount) return;
+    std::rotate(RootMoves.Entries + first, RootMoves.Entries + at, RootMoves.Entries + at + 1);
 }
 
-int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove) {
+int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove, int first) {
     // The line is only replaced once the first move has been searched: a search stopped before that keeps
     // the previous iteration's line, which belongs to the best move it still reports.
     TPv child;
@@ -673,10 +667,11 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
     SearchStack[0].StaticEval = NO_SCORE;
     SearchStack[1].StaticEval = InCheck() ? NO_SCORE : Evaluate();
 
-    const bool firstIsCapture = !IsQuiet(EntryMove(RootMoves.Entries[0]));
+    const bool firstIsCapture = !IsQuiet(EntryMove(RootMoves.Entries[first]));
 
-    for (int j = 0; j < n; j++) {
+    for (int j = first; j < n; j++) {
         const TMove m = EntryMove(RootMoves.Entries[j]);
+        const int moveNumber = j - first + 1;  // among the moves this search tries
         SearchPly = 0;
         if (MIN_TIME_TO_SHOW_MOVE_STATS < 0 || ElapsedMs() >= static_cast<uint64_t>(MIN_TIME_TO_SHOW_MOVE_STATS))
             WriteLine("info depth " + std::to_string(IterationDepth) + " currmovenumber " + std::to_string(j + 1) +
@@ -689,16 +684,16 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
 
         MakeMove(m, undo, givesCheck);
         SearchStack[1].CurrentMove = m;
-        SearchStack[1].MoveNumber = j + 1;
+        SearchStack[1].MoveNumber = moveNumber;
         SearchStack[1].ContHist = ContinuationHistory[piece][MoveTo(m)];
 
         int32_t value;
-        if (j == 0) {
+        if (moveNumber == 1) {
             value = -AlphaBeta(true, -beta, -alpha, newDepth, 2, child, false, 0, false);
         } else {
             bool doFull = true;
-            if (SELECTIVE && depth >= 3 && j >= 3 && IsQuiet(m)) {
-                int r = LmrReduction[1][depth][j + 1] - 2;
+            if (SELECTIVE && depth >= 3 && moveNumber >= 4 && IsQuiet(m)) {
+                int r = LmrReduction[1][depth][moveNumber] - 2;
                 if (firstIsCapture) r += 1;
                 if (ReverseMoveLoses(m)) r -= 2;
                 if (r > 0) {
@@ -715,9 +710,12 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
         UnmakeMove(m, undo);
         if (StopSearch) break;
 
-        if (j == 0 || value > alpha) {
-            BestScore = value;
-            BestMove = m;
+        // The best line's globals hold its last completed candidate; the other lines only their own pv.
+        if (moveNumber == 1 || value > alpha) {
+            if (first == 0) {
+                BestScore = value;
+                BestMove = m;
+            }
             pv.Moves[1] = m;
             pv.Length = 1;
         }
@@ -739,6 +737,85 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
     return bestValue;
 }
 
+namespace {
+
+// One aspiration loop at IterationDepth for the line whose move is to stand at RootMoves[first], around the
+// line's score of the last iteration, widened until the score falls inside the window. Bound lines are
+// printed when report is set, as line lineNumber (0: no multipv field). Returns the score; rootBest is the
+// last attempt's best move (0 if it failed low).
+int32_t SearchLine(int first, int32_t score, TPv& line, TMove& rootBest, bool report, int lineNumber) {
+    int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE, delta = 21;
+    if (IterationDepth >= 5) {
+        alpha = std::max(score - 21, -INFINITE_SCORE);
+        beta = std::min(score + 21, INFINITE_SCORE);
+    }
+    int failHighCount = 0;
+    bool reportFailLow = false;
+    for (;;) {
+        const int d = std::max(IterationDepth - failHighCount, 1);
+        if (reportFailLow) {
+            if (report) PrintInfo(score, line, INFO_UPPER, lineNumber);
+            reportFailLow = false;
+        }
+        score = RootSearch(alpha, beta, d, RootMoveCount, line, rootBest, first);
+        if (StopSearch) return score;
+        if (rootBest != 0) {
+            if (first == 0) {
+                BestMove = rootBest;
+                BestScore = score;
+            }
+            SortRootMoves(rootBest, first);
+        }
+        if (score <= alpha) {
+            failHighCount = 0;
+            reportFailLow = true;
+            beta = (alpha + beta) / 2;
+            alpha = std::max(score - delta, -INFINITE_SCORE);
+            SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+        } else if (score >= beta) {
+            failHighCount++;
+            if (report) PrintInfo(score, line, INFO_LOWER, lineNumber);
+            beta = std::min(score + delta, INFINITE_SCORE);
+            SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+        } else {
+            return score;
+        }
+        delta += delta / 4 + 10;
+    }
+}
+
+// Puts the lines of one iteration in order of score, best first (equal scores keep their order), with
+// their root moves at the same indices.
+void SortLines(int lines) {
+    for (int i = 1; i < lines; i++)
+        for (int j = i; j > 0 && RootLines[j].Score > RootLines[j - 1].Score; j--) {
+            std::swap(RootLines[j], RootLines[j - 1]);
+            std::swap(RootMoves.Entries[j], RootMoves.Entries[j - 1]);
+        }
+}
+
+// All lines of a multi-line iteration, each after the ones before it, each searching only the root moves
+// that no earlier line took. Returns false when stopped.
+bool SearchLines(int lines) {
+    for (int k = 0; k < lines; k++) {
+        TRootLine& line = RootLines[k];
+        // The best line is RootPV itself, so that a stop in its middle leaves its candidate for the answer.
+        TPv& pv = k == 0 ? RootPV : line.Pv;
+        TMove lineBest = 0;
+        line.Score = SearchLine(k, line.Score, pv, lineBest, false, k + 1);
+        if (StopSearch) return false;
+        if (k == 0) line.Pv = RootPV;
+    }
+    SortLines(lines);
+    RootPV = RootLines[0].Pv;
+    BestMove = RootPV.Moves[1];
+    BestScore = RootLines[0].Score;
+    for (int k = 0; k < lines; k++) PrintInfo(RootLines[k].Score, RootLines[k].Pv, INFO_EXACT, k + 1);
+    return true;
+}
+
+}  // namespace
+
 void IterativeDeepening() {
     // The root is depth 0 of the recorded changes, however long the game before it.
     ResetBoardChanges();
@@ -746,49 +823,24 @@ void IterativeDeepening() {
     BestScore = NO_SCORE;
     IterationDepth = 0;
     SelDepth = 0;
+    const int lines = std::clamp(MultiPV, 1, std::max(RootMoveCount, 1));
+    for (int k = 0; k < lines; k++) RootLines[k].Score = NO_SCORE;
     int32_t score = NO_SCORE;
-    int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE, delta = 21;
     TMove previousBest = 0, rootBest = 0;
 
     while (IterationDepth < SearchLimits.DepthLimit) {
         IterationDepth++;
-        if (IterationDepth >= 5) {
-            delta = 21;
-            alpha = std::max(score - 21, -INFINITE_SCORE);
-            beta = std::min(score + 21, INFINITE_SCORE);
-        }
-        int failHighCount = 0;
-        bool reportFailLow = false;
-        for (;;) {
-            const int d = std::max(IterationDepth - failHighCount, 1);
-            if (reportFailLow) {
-                PrintInfo(score, RootPV, INFO_UPPER);
-                reportFailLow = false;
-            }
-            score = RootSearch(alpha, beta, d, RootMoveCount, RootPV, rootBest);
+        if (lines == 1) {
+            // With MultiPV above 1 even a single line says that it is line 1.
+            const int lineNumber = MultiPV > 1 ? 1 : 0;
+            score = SearchLine(0, score, RootPV, rootBest, true, lineNumber);
             if (StopSearch) return;
-            if (rootBest != 0) {
-                BestMove = rootBest;
-                SortRootMoves(rootBest);
-                BestScore = score;
-            }
-            if (score <= alpha) {
-                failHighCount = 0;
-                reportFailLow = true;
-                beta = (alpha + beta) / 2;
-                alpha = std::max(score - delta, -INFINITE_SCORE);
-                SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
-            } else if (score >= beta) {
-                failHighCount++;
-                PrintInfo(score, RootPV, INFO_LOWER);
-                beta = std::min(score + delta, INFINITE_SCORE);
-                SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
-            } else {
-                break;
-            }
-            delta += delta / 4 + 10;
+            PrintInfo(score, RootPV, INFO_EXACT, lineNumber);
+        } else {
+            if (!SearchLines(lines)) return;
+            score = RootLines[0].Score;
+            rootBest = RootPV.Moves[1];
         }
-        PrintInfo(score, RootPV, INFO_EXACT);
         BestScore = score;
 
         SearchLimits.TimeLimit =
@@ -836,25 +888,15 @@ std::string PvToText(const TPv& line) {
     return std::string();
 }
 
-void PrintInfo(int32_t score, const TPv& line, int kind) {
-    if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
-    if (kind <= INFO_UPPER && MIN_TIME_TO_SHOW_STATS >= 0 &&
-        ElapsedMs() < static_cast<uint64_t>(MIN_TIME_TO_SHOW_STATS))
-        return;
-    if (IterationDepth == LastInfoDepth && line.Moves[1] == LastInfoMove && score == LastInfoScore &&
-        kind != INFO_FINAL)
-        return;
-    if (kind != INFO_LOWER && kind != INFO_UPPER) {
-        LastInfoDepth = IterationDepth;
-        LastInfoMove = line.Moves[1];
-        LastInfoScore = score;
-    }
-    if (SearchLimits.SuiteMode && kind != INFO_LOWER) CheckSolutionStreak();
+namespace {
 
+// The text of an info line; multiPv 0 leaves the multipv field out.
+std::string InfoText(int32_t score, const TPv& line, int kind, int multiPv) {
     const uint64_t elapsed = ElapsedMs();
     const uint64_t nps = elapsed == 0 ? 9999999 : SearchLimits.NodeCount * 1000 / elapsed;
-    std::string text =
-        "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth) + " score ";
+    std::string text = "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth);
+    if (multiPv > 0) text += " multipv " + std::to_string(multiPv);
+    text += " score ";
     if (score < -MATE_BOUND) text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
     else if (score > MATE_BOUND) text += "mate " + std::to_string((MATE_SCORE - score) / 2);
     else text += "cp " + std::to_string(DisplayScore(score));
@@ -864,7 +906,31 @@ void PrintInfo(int32_t score, const TPv& line, int kind) {
             std::to_string(nps);
     if (kind == INFO_FINAL) text += " hashfull " + std::to_string(HashFull());
     text += " pv " + PvToText(line);
-    WriteLine(text);
+    return text;
+}
+
+}  // namespace
+
+void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
+    if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
+    if (kind <= INFO_UPPER && MIN_TIME_TO_SHOW_STATS >= 0 &&
+        ElapsedMs() < static_cast<uint64_t>(MIN_TIME_TO_SHOW_STATS))
+        return;
+    // The lines after the best one have no repeat check, no record as the last line, no suite bookkeeping.
+    if (multiPv > 1) {
+        WriteLine(InfoText(score, line, kind, multiPv));
+        return;
+    }
+    if (IterationDepth == LastInfoDepth && line.Moves[1] == LastInfoMove && score == LastInfoScore &&
+        kind != INFO_FINAL)
+        return;
+    if (kind != INFO_LOWER && kind != INFO_UPPER) {
+        LastInfoDepth = IterationDepth;
+        LastInfoMove = line.Moves[1];
+        LastInfoScore = score;
+    }
+    if (SearchLimits.SuiteMode && kind != INFO_LOWER) CheckSolutionStreak();
+    WriteLine(InfoText(score, line, kind, multiPv));
 }
 
 namespace {
@@ -889,7 +955,7 @@ void SearchAndAnswer() {
     IterativeDeepening();
     WaitForStop();
     // A search stopped before any root move was completed has no line to report.
-    if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL);
+    if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL, MultiPV > 1 ? 1 : 0);
     if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
     std::string answer = "bestmove " + MoveToUci(BestMove);
     if (PonderOption) {

@@ -25,6 +25,16 @@ extern int32_t IterationDepth;
 
 // UCI option Ponder: bestmove names the reply the engine expects.
 extern bool PonderOption;
+// UCI option MultiPV (1..256): the number of best lines searched and reported, each with its own window.
+extern int32_t MultiPV;
+
+// One line of a multi-line search: its score and moves, kept beside the root move at the same index of
+// RootMoves (line k belongs to RootMoves.Entries[k]).
+struct TRootLine {
+    int32_t Score;
+    TPv Pv;
+};
+extern TRootLine RootLines[MAX_MOVES];
 
 // ---- output state: the last exact, mate or final info line ----
 extern int32_t LastInfoDepth;
@@ -59,12 +69,15 @@ void MakeGameMove(TMove move, TUndoInfo& undo);
 void RunSearch();
 
 void IterativeDeepening();
-int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove);
-void SortRootMoves(TMove move);
+// Searches RootMoves[first..n-1]: the first of them with the full window, the others with null windows.
+int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove, int first = 0);
+// Moves the entry holding move to index first; the entries it passes keep their order behind it.
+void SortRootMoves(TMove move, int first = 0);
 int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv, bool skipPruning,
                   TMove excludedMove, bool cutNode);
 int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv);
 
-void PrintInfo(int32_t score, const TPv& line, int kind);
+// multiPv: 0 for a search of one line (no multipv field), else the line's number from 1.
+void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv = 0);
 int32_t DisplayScore(int32_t score);
 std::string PvToText(const TPv& line);
