@@ -1,13 +1,31 @@
 // The game record and take-back.
 #include "frontend/GameRecord.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/UnitMoves.h"
+#include "search/Tablebase.h"
 #include "search/UnitHistory.h"
 
 TGameRecordEntry GameRecord[GAME_RECORD_SIZE];
 int GameRecordCount = 0;
+
+namespace {
+
+// Whether a position since the last capture or pawn move (the current one included) occurred twice.
+bool RepeatedSinceLastZeroing() {
+    const int first = GameRecordCount - std::min(Position.Rule50, GameRecordCount);
+    for (int i = first; i < GameRecordCount; i++) {
+        const _hash key = GameRecord[i].Undo.Key;
+        if (key == Position.Key) return true;
+        for (int j = i + 1; j < GameRecordCount; j++)
+            if (GameRecord[j].Undo.Key == key) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 void AppendGameRecord(TMove move, const TUndoInfo& undo) {
     if (GameRecordCount >= GAME_RECORD_SIZE) {
@@ -18,15 +36,20 @@ void AppendGameRecord(TMove move, const TUndoInfo& undo) {
     GameRecord[GameRecordCount].Move = move;
     GameRecord[GameRecordCount].Undo = undo;
     GameRecordCount++;
+    GameHasRepeated = RepeatedSinceLastZeroing();
 }
 
-void ClearGameRecord() { GameRecordCount = 0; }
+void ClearGameRecord() {
+    GameRecordCount = 0;
+    GameHasRepeated = false;
+}
 
 void TakeBack() {
     if (GameRecordCount <= 0) return;
     GameRecordCount--;
     TGameRecordEntry& entry = GameRecord[GameRecordCount];
     UnmakeMove(entry.Move, entry.Undo);
+    GameHasRepeated = RepeatedSinceLastZeroing();
 
     // Leave the root's repetition keys as reading the remaining moves would have: the position before
     // the last of them at ply 0. Stale keys would make a replayed move look like a repetition.

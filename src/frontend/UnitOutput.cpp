@@ -5,14 +5,15 @@
 #include <iterator>
 
 #include "board/UnitMoves.h"
-#include "eval/Nnue.h"
 #include "core/Global_Functions.h"
+#include "eval/Nnue.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "frontend/Poll.h"
 #include "frontend/Text.h"
 #include "frontend/TimeControl.h"
 #include "platform/Console.h"
+#include "search/Tablebase.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
@@ -95,6 +96,12 @@ void UciHandshake() {
     WriteLine("option name Clear Hash type button");
     WriteLine(std::string("option name Use NNUE type check default ") + (UseNnue ? "true" : "false"));
     WriteLine("option name EvalFile type string default " + NetworkSource());
+#ifdef TORVEX_SYZYGY
+    WriteLine("option name SyzygyPath type string default <empty>");
+    WriteLine("option name SyzygyProbeDepth type spin default 1 min 1 max 100");
+    WriteLine("option name Syzygy50MoveRule type check default true");
+    WriteLine("option name SyzygyProbeLimit type spin default 7 min 0 max 7");
+#endif
     WriteLine("uciok");
 }
 
@@ -121,6 +128,30 @@ void LoadEvalFile(const std::string& path) {
     else WriteLine("info string EvalFile " + path + " refused: " + message + "; keeping " + previous);
 }
 
+#ifdef TORVEX_SYZYGY
+// The tablebase options (value as typed: a path keeps its case and blanks); false when name is none of them.
+bool SetSyzygyOption(const std::string& name, const std::string& value) {
+    const std::string lower = LowerAscii(value);
+    int32_t n = 0;
+    const bool number = ParseSaturated(lower, n);
+    if (name == "syzygypath") {
+        WriteLine("info string " + LoadTablebases(value));
+    } else if (name == "syzygyprobedepth") {
+        if (number && n >= 1 && n <= 100) SyzygyProbeDepth = n;
+        else WriteLine("info string SyzygyProbeDepth takes a number from 1 to 100, not '" + value + "'");
+    } else if (name == "syzygyprobelimit") {
+        if (number && n >= 0 && n <= 7) SyzygyProbeLimit = n;
+        else WriteLine("info string SyzygyProbeLimit takes a number from 0 to 7, not '" + value + "'");
+    } else if (name == "syzygy50moverule") {
+        if (!ReadCheckValue(lower, Syzygy50MoveRule))
+            WriteLine("info string Syzygy50MoveRule takes true or false, not '" + value + "'");
+    } else {
+        return false;
+    }
+    return true;
+}
+#endif
+
 void SetOptionCommand(std::string rest) {
     // A file name keeps its letter case and blanks: everything after the word "value".
     const size_t valueAt = LowerAscii(rest).find(" value ");
@@ -135,6 +166,9 @@ void SetOptionCommand(std::string rest) {
         return;
     }
     if (token != "value") return;
+#ifdef TORVEX_SYZYGY
+    if (SetSyzygyOption(name, valueText)) return;
+#endif
     const std::string value = NextToken(rest, ' ');
     // A number beyond 32 bits is out of range like any other too large value, not 0.
     int32_t n = 0;

@@ -6,7 +6,7 @@
 #include "platform/Console.h"
 #include "search/UnitSearch.h"
 
-TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
+TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
 
 namespace {
 
@@ -22,6 +22,7 @@ void SetInputHook(TInputHook hook) { InputHook = hook; }
 
 void PrepareSearch() {
     SearchLimits.NodeCount = 0;
+    SearchLimits.TbHits = 0;
     StopSearch = false;
     SearchLimits.HashAge += 4;
     if (SearchLimits.HashAge > 255) SearchLimits.HashAge = 0;

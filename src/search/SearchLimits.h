@@ -14,6 +14,7 @@ struct TSearchLimits {
     int32_t PollInterval;
     int32_t PollCountdown;
     uint64_t NodeCount;
+    uint64_t TbHits;  // tablebase probes that answered
     uint64_t NodeLimit;
     int32_t DepthLimit;
     int32_t ClockTime;

@@ -9,6 +9,7 @@
 #include "frontend/SearchOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
+#include "search/Tablebase.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "tools/SuiteStreak.h"
@@ -375,6 +376,27 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         return ttValue;
     }
 
+    // Tablebases: a position just reached by a capture or pawn move may be in the tables. A bound that does
+    // not cut still limits what a PV node can return.
+    int32_t tbFloor = NO_SCORE, tbCeiling = INFINITE_SCORE;
+    if (excludedMove == 0 && TbProbeWanted(depth)) {
+        int32_t tbValue;
+        int tbBound;
+        if (ProbeWdl(ply, tbValue, tbBound)) {
+            SearchLimits.TbHits++;
+            if (tbBound == BOUND_EXACT || (tbBound == BOUND_LOWER ? tbValue >= beta : tbValue <= alpha)) {
+                StoreHash(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, 127), tbBound, 0, NO_SCORE);
+                return tbValue;
+            }
+            if (pvNode && tbBound == BOUND_LOWER) {
+                tbFloor = tbValue;
+                alpha = std::max(alpha, tbValue);
+            } else if (pvNode) {
+                tbCeiling = tbValue;
+            }
+        }
+    }
+
     TCheckInfo ci;
     InitCheckInfo(ci);
     TUndoInfo undo;
@@ -486,7 +508,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
     node.Stage = 0;
     TMove bestMove = 0;
     int moveCount = 0, quietCount = 0;
-    int32_t bestValue = NO_SCORE;
+    int32_t bestValue = tbFloor;
     TMove killer1 = Killers[ply][0], killer2 = Killers[ply][1];
     TMove counterMove = 0;
     if (prevMove != 0) {
@@ -627,6 +649,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         UpdateContinuationHistories(ply - 1, Position.Board[sq], sq, HistoryBonus(depth));
     }
 
+    bestValue = std::min(bestValue, tbCeiling);
     if (excludedMove == 0) {
         const int storeBound = bestValue >= beta ? BOUND_LOWER : (pvNode && bestMove != 0) ? BOUND_EXACT : BOUND_UPPER;
         StoreHash(posKey, ValueToHash(bestValue, ply), depth, storeBound, bestMove, staticEval);
@@ -904,6 +927,7 @@ std::string InfoText(int32_t score, const TPv& line, int kind, int multiPv) {
     if (kind == INFO_UPPER) text += " upperbound";
     text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(SearchLimits.NodeCount) + " nps " +
             std::to_string(nps);
+    if (TbLargest > 0) text += " tbhits " + std::to_string(SearchLimits.TbHits);
     if (kind == INFO_FINAL) text += " hashfull " + std::to_string(HashFull());
     text += " pv " + PvToText(line);
     return text;
@@ -938,6 +962,7 @@ namespace {
 void SearchAndAnswer() {
     PrepareSearch();
     RootMoveCount = GenerateLegal(0, RootMoves);
+    if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) SearchLimits.TbHits += RootMoveCount;
     IterationDepth = 0;
     if (RootMoveCount == 0) {
         BestMove = 0;

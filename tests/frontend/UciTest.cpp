@@ -33,6 +33,16 @@ int LegalMoveCount() {
     return GenerateLegal(0, list);
 }
 
+// The tablebase options the handshake advertises after Hash and MoveOverhead (none in a build without them).
+const std::vector<std::string> TABLEBASE_OPTIONS = {
+#ifdef TORVEX_SYZYGY
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+#endif
+};
+
 std::string MakeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "torvex-XXXXXX").string();
     const char* dir = mkdtemp(pattern.data());
@@ -48,7 +58,7 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
         engine.Send(command);
         std::vector<std::string> lines;
         ASSERT_FALSE(engine.WaitFor("uciok", 5000, &lines).empty()) << command;
-        const std::vector<std::string> expected = {
+        std::vector<std::string> expected = {
             "id name Torvex dev_20251228a",
             "id author the Torvex developers",
             "option name Hash type spin default 128 min 16 max 8192",
@@ -58,8 +68,9 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "option name Clear Hash type button",
             "option name Use NNUE type check default false",
             "option name EvalFile type string default <built-in>",
-            "uciok",
         };
+        expected.insert(expected.end(), TABLEBASE_OPTIONS.begin(), TABLEBASE_OPTIONS.end());
+        expected.push_back("uciok");
         EXPECT_EQ(lines, expected) << command;
         EXPECT_TRUE(engine.OutputUntilReady().empty());
     }

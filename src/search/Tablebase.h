@@ -1,0 +1,51 @@
+// Syzygy endgame tablebases through the Fathom library: loading the tables, ranking the root moves by them
+// and the WDL probe the search makes at its nodes. A build without the library (TORVEX_SYZYGY unset) never
+// loads a table, so every hook below stays idle.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "board/UnitMoves.h"
+#include "core/UTypes.h"
+#include "search/UnitHash.h"
+
+// A position the tables call won scores TB_WIN_SCORE minus its ply: a band above every evaluation and just
+// below the mate scores, so it is never taken for a mate.
+constexpr int32_t TB_WIN_SCORE = MATE_BOUND - 1;
+
+// ---- the options ----
+extern int32_t SyzygyProbeDepth;  // 1..100: the search probes at this remaining depth or more
+extern bool Syzygy50MoveRule;     // wins and losses that the fifty-move rule turns into draws count as draws
+extern int32_t SyzygyProbeLimit;  // 0..7: the search probes positions of at most this many pieces
+
+// Pieces of the largest table loaded; 0 when none is (probing off).
+extern int32_t TbLargest;
+
+// Whether a position of the game since its last capture or pawn move has occurred before, kept up to date
+// by the game record: the root ranking then insists on progress.
+extern bool GameHasRepeated;
+
+// Loads the tables in the folders of path (separated by ':'); an empty path or "<empty>" turns probing off.
+// Returns the text of the info line that reports what was found.
+std::string LoadTablebases(const std::string& path);
+
+// Whether the search probes the current position at this remaining depth: a capture or pawn move has just
+// been made, no castling rights are left, and few enough pieces are on the board.
+inline bool TbProbeWanted(int depth) {
+    if (Position.Rule50 != 0 || Position.Castling != 0) return false;
+    const int pieces = std::popcount(Position.Occupied);
+    return pieces <= TbLargest && pieces <= SyzygyProbeLimit &&
+           (pieces < SyzygyProbeLimit || depth >= SyzygyProbeDepth);
+}
+
+// The tables' value of the current position for the side to move, found at ply; false when they do not
+// know it. A win is a lower bound, a loss an upper bound, a draw exact. Safe to call from any search thread.
+bool ProbeWdl(int ply, int32_t& value, int& bound);
+
+// When the root position is in the tables (no castling rights), keeps only the moves that hold its best
+// outcome (by DTZ where those files are there, else by WDL), respecting Syzygy50MoveRule; hasRepeated says
+// whether a position since the last capture or pawn move has occurred before in the game. Returns whether
+// the moves were ranked. The library's root probe is not thread-safe: call this from one thread only.
+bool RankRootMoves(TMoveList& moves, int32_t& count, bool hasRepeated);
