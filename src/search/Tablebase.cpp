@@ -21,6 +21,9 @@ namespace {
 // instructions), yet it maps a table on the first probe that needs it: probes are serialised here.
 std::mutex ProbeMutex;
 
+// The path of the tables the library holds ("" before the first load).
+std::string LoadedPath;
+
 // The library's answer for every root move; about 100 KB, so it is kept off the stack.
 TbRootMoves RootResults;
 
@@ -49,15 +52,22 @@ bool SameMove(TMove move, TbMove tbMove) {
            MovePromotion(move) == PromotionFromTb[promotes];
 }
 
+// The root probes read positions of any fifty-move count, but none with castling rights.
+bool RootInTables() { return TbLargest > 0 && Position.Castling == 0 && std::popcount(Position.Occupied) <= TbLargest; }
+
 }  // namespace
 
 std::string LoadTablebases(const std::string& path) {
     TbLargest = 0;
     if (path.empty() || path == "<empty>") return "Syzygy tablebases off";
-    // A new path replaces the tables of the old one (an empty one only switches probing off: the library's
-    // own clean-up frees twice).
+    // A new path replaces the tables of the old one; the same path again keeps them. The library's clean-up
+    // is avoided where it can be: tb_free frees twice, and a second tb_init fails to unmap some tables.
     const std::lock_guard<std::mutex> lock(ProbeMutex);
-    if (!tb_init(path.c_str())) return "Syzygy tablebases could not be read from " + path;
+    if (path != LoadedPath) {
+        LoadedPath.clear();
+        if (!tb_init(path.c_str())) return "Syzygy tablebases could not be read from " + path;
+        LoadedPath = path;
+    }
     TbLargest = static_cast<int32_t>(TB_LARGEST);
     if (TbLargest == 0) return "no Syzygy tablebases found in " + path + ": probing off";
     return "Syzygy tablebases found in " + path + ": the largest has " + std::to_string(TbLargest) + " pieces";
@@ -88,8 +98,29 @@ bool ProbeWdl(int ply, int32_t& value, int& bound) {
     return true;
 }
 
+bool ProbeDtz(int32_t& wdl, int32_t& dtz) {
+    if (!RootInTables()) return false;
+    const TTbPosition t = CurrentTbPosition();
+    unsigned result;
+    {
+        const std::lock_guard<std::mutex> lock(ProbeMutex);
+        result = tb_probe_root(t.White, t.Black, t.Kings, t.Queens, t.Rooks, t.Bishops, t.Knights, t.Pawns,
+                               static_cast<unsigned>(Position.Rule50), 0, t.Ep, t.WhiteToMove, nullptr);
+    }
+    if (result == TB_RESULT_FAILED) return false;
+    // The library marks a checkmate with a bare "win"; for the side to move it is the end of a loss.
+    if (result == TB_RESULT_CHECKMATE) {
+        wdl = TB_LOSS;
+        dtz = 0;
+        return true;
+    }
+    wdl = static_cast<int32_t>(TB_GET_WDL(result));
+    dtz = static_cast<int32_t>(TB_GET_DTZ(result));
+    return true;
+}
+
 bool RankRootMoves(TMoveList& moves, int32_t& count, bool hasRepeated) {
-    if (TbLargest == 0 || Position.Castling != 0 || std::popcount(Position.Occupied) > TbLargest) return false;
+    if (!RootInTables()) return false;
     const TTbPosition t = CurrentTbPosition();
     const unsigned rule50 = static_cast<unsigned>(Position.Rule50);
     int ok;
@@ -130,6 +161,8 @@ std::string LoadTablebases(const std::string&) {
 }
 
 bool ProbeWdl(int, int32_t&, int&) { return false; }
+
+bool ProbeDtz(int32_t&, int32_t&) { return false; }
 
 bool RankRootMoves(TMoveList&, int32_t&, bool) { return false; }
 

@@ -44,6 +44,11 @@ inline bool TbProbeWanted(int depth) {
 // know it. A win is a lower bound, a loss an upper bound, a draw exact. Safe to call from any search thread.
 bool ProbeWdl(int ply, int32_t& value, int& bound);
 
+// The tables' verdict on the current position with its fifty-move counter: wdl is TB_LOSS 0, blessed loss 1,
+// draw 2, cursed win 3 or TB_WIN 4, dtz the plies to the next capture or pawn move (or mate) with best
+// play. False when the tables do not know the position. Uses the root probe: one thread only.
+bool ProbeDtz(int32_t& wdl, int32_t& dtz);
+
 // When the root position is in the tables (no castling rights), keeps only the moves that hold its best
 // outcome (by DTZ where those files are there, else by WDL), respecting Syzygy50MoveRule; hasRepeated says
 // whether a position since the last capture or pawn move has occurred before in the game. Returns whether

@@ -1,0 +1,337 @@
+// Syzygy probing: the engine's verdicts against Fathom's command-line prober, the in-search probe and its
+// table entry, play from table positions, and the options through the protocol.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "SearchFixture.h"
+#include "frontend/EngineProcess.h"
+#include "frontend/GameRecord.h"
+#include "search/Tablebase.h"
+
+#ifdef TORVEX_SYZYGY
+
+namespace {
+
+const std::string TABLES = std::string(TORVEX_SOURCE_DIR) + "/tests/data/syzygy";
+const char* const WDL_NAMES[5] = {"Loss", "BlessedLoss", "Draw", "CursedWin", "Win"};
+
+// What the prober prints for a position: its WDL and DTZ and the moves of its best class (winning, else
+// drawing, else losing), in SAN without check marks.
+struct TProberVerdict {
+    std::string Wdl;
+    int Dtz = -1;
+    std::set<std::string> BestMoves;
+};
+
+std::string ProberCommand() { return std::filesystem::exists("/usr/games/fathom") ? "/usr/games/fathom" : "fathom"; }
+
+std::string Field(const std::string& output, const std::string& name) {
+    const std::regex tag("\\[" + name + " \"([^\"]*)\"\\]");
+    std::smatch m;
+    return std::regex_search(output, m, tag) ? m[1].str() : std::string();
+}
+
+std::string WithoutMarks(std::string san) {
+    std::erase_if(san, [](char c) { return c == '+' || c == '#' || c == '='; });
+    return san;
+}
+
+std::set<std::string> MoveSet(const std::string& list) {
+    std::set<std::string> moves;
+    std::regex word("[^, ]+");
+    for (std::sregex_iterator it(list.begin(), list.end(), word), end; it != end; ++it)
+        moves.insert(WithoutMarks(it->str()));
+    return moves;
+}
+
+bool RunProber(const std::string& fen, TProberVerdict& verdict) {
+    const std::string command = ProberCommand() + " --path=" + TABLES + " \"" + fen + "\" 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    std::string output;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+    if (pclose(pipe) != 0) return false;
+    verdict.Wdl = Field(output, "WDL");
+    verdict.Dtz = std::atoi(Field(output, "DTZ").c_str());
+    for (const char* kind : {"WinningMoves", "DrawingMoves", "LosingMoves"}) {
+        verdict.BestMoves = MoveSet(Field(output, kind));
+        if (!verdict.BestMoves.empty()) break;
+    }
+    return !verdict.Wdl.empty();
+}
+
+// The class of a score the in-search probe gives.
+std::string WdlOfScore(int32_t value) {
+    if (value > MATE_BOUND - 256) return "Win";
+    if (value < 256 - MATE_BOUND) return "Loss";
+    return value == 1 ? "CursedWin" : value == -1 ? "BlessedLoss" : "Draw";
+}
+
+std::set<std::string> KeptRootMoves() {
+    TMoveList list;
+    int32_t n = GenerateLegal(0, list);
+    if (!RankRootMoves(list, n, false)) return {};
+    std::string san[MAX_MOVES];
+    MovesToSan(list, n, san);
+    std::set<std::string> kept;
+    for (int i = 0; i < n; i++) kept.insert(WithoutMarks(san[i]));
+    return kept;
+}
+
+}  // namespace
+
+class Tablebase : public SearchFixture {
+  protected:
+    void SetUp() override { ASSERT_NE(LoadTablebases(TABLES).find("largest has 4 pieces"), std::string::npos); }
+    void TearDown() override {
+        LoadTablebases("");
+        SyzygyProbeDepth = 1;
+        SyzygyProbeLimit = 7;
+        Syzygy50MoveRule = true;
+        SearchFixture::TearDown();
+    }
+
+    // How often the current position stood in the game before, since the last capture or pawn move.
+    static int OccurredBefore() {
+        int count = 0;
+        for (int i = std::max(0, GameRecordCount - Position.Rule50); i < GameRecordCount; i++)
+            count += GameRecord[i].Undo.Key == Position.Key;
+        return count;
+    }
+
+    // Plays the search's move on the game (so that the record knows the repetitions); false if none.
+    static bool PlaySearchMove(uint64_t nodes) {
+        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = 500000000;
+        SearchLimits.NodeLimit = nodes;
+        SearchLimits.DepthLimit = 128;
+        SearchLimits.SuiteMode = false;
+        Capture([] { RunSearch(); });
+        return BestMove != 0 && ReadMove(MoveToUci(BestMove));
+    }
+};
+
+TEST_F(Tablebase, VerdictsAgreeWithTheCommandLineProber) {
+    const char* const fens[] = {
+        "8/8/8/8/8/3k4/8/K1Q5 w - - 0 1",     // KQvK, won
+        "8/8/8/8/8/3k4/8/K1Q5 b - - 0 1",     // the same, lost for the side to move
+        "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",     // KRvK
+        "k7/8/8/8/8/8/P7/K7 w - - 0 1",       // KPvK, rook pawn, the king in front holds
+        "8/8/8/8/8/8/P7/K6k w - - 0 1",       // KPvK, rook pawn, the king is too far
+        "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",    // KPvK, centre pawn, two moves win and two draw
+        "4k3/8/4K3/4P3/8/8/8/8 b - - 0 1",    // the same with the opposition lost
+        "4k3/8/8/8/8/8/2b5/R3K3 w - - 0 1",   // KRvKB, a draw
+        "8/8/8/4k3/8/8/3r4/Q3K3 b - - 0 1",   // KQvKR, a long win
+        "8/8/8/8/8/8/8/KBN4k w - - 0 1",      // KBNvK
+        "8/8/8/8/8/8/8/KBN4k b - - 0 1",      //
+        "8/8/8/8/2pP4/8/8/k5K1 b - d3 0 1",   // KPvKP with an en-passant capture among the wins
+        "8/3k4/8/2pP4/8/8/8/6K1 w - c6 0 1",  // KPvKP: only the en-passant capture or the king holds
+        "8/3k4/8/2pP4/8/8/8/6K1 w - - 0 1",   // the same without the right to capture
+        "8/8/8/8/8/3k4/8/K1Q5 w - - 95 1",    // KQvK too late for the fifty-move rule
+    };
+    TProberVerdict probe;
+    if (!RunProber(fens[0], probe)) GTEST_SKIP() << "the fathom command-line prober is not installed";
+    for (const char* fen : fens) {
+        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        ASSERT_TRUE(RunProber(fen, probe)) << fen;
+        int32_t wdl = -1, dtz = -1;
+        ASSERT_TRUE(ProbeDtz(wdl, dtz)) << fen;
+        EXPECT_EQ(WDL_NAMES[wdl], probe.Wdl) << fen;
+        EXPECT_EQ(dtz, probe.Dtz) << fen;
+        // The root keeps moves of the best class: all the wins within the fifty-move rule, otherwise those
+        // of the longest resistance or the best chance.
+        const std::set<std::string> kept = KeptRootMoves();
+        EXPECT_FALSE(kept.empty()) << fen;
+        EXPECT_TRUE(std::includes(probe.BestMoves.begin(), probe.BestMoves.end(), kept.begin(), kept.end())) << fen;
+        if (probe.Wdl == "Win") {
+            EXPECT_EQ(kept, probe.BestMoves) << fen;
+        }
+        // The search's probe ignores the fifty-move counter: only a position just after a zeroing move.
+        if (Position.Rule50 != 0) continue;
+        int32_t value = 0;
+        int bound = -1;
+        ASSERT_TRUE(ProbeWdl(3, value, bound)) << fen;
+        EXPECT_EQ(WdlOfScore(value), probe.Wdl) << fen;
+        EXPECT_EQ(bound, probe.Wdl == "Win" ? BOUND_LOWER : probe.Wdl == "Loss" ? BOUND_UPPER : BOUND_EXACT) << fen;
+    }
+}
+
+TEST_F(Tablebase, WinsScoreInTheBandBelowTheMatesByPly) {
+    ASSERT_TRUE(SetFen("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1", false));
+    int32_t near = 0, far = 0;
+    int bound = 0;
+    ASSERT_TRUE(ProbeWdl(2, near, bound));
+    ASSERT_TRUE(ProbeWdl(40, far, bound));
+    EXPECT_EQ(near, TB_WIN_SCORE - 2);
+    EXPECT_EQ(far, TB_WIN_SCORE - 40);
+    EXPECT_LT(near, MATE_BOUND);
+    EXPECT_GT(far, 32000);  // above every evaluation
+    ASSERT_TRUE(SetFen("8/8/8/8/8/3k4/8/K1Q5 b - - 0 1", false));
+    ASSERT_TRUE(ProbeWdl(5, near, bound));
+    EXPECT_EQ(near, 5 - TB_WIN_SCORE);
+    // Positions outside the tables, or with more pieces than they hold, are not answered.
+    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/1P6/RN2K3 w - - 0 1", false));
+    EXPECT_FALSE(ProbeWdl(2, near, bound));
+    EXPECT_FALSE(ProbeDtz(near, far));
+}
+
+TEST_F(Tablebase, SearchStoresTheVerdictWithItsBound) {
+    struct Case {
+        const char* fen;
+        int32_t value;  // at ply 2
+        int bound;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/3k4/8/K1Q5 w - - 0 1", TB_WIN_SCORE - 2, BOUND_LOWER},
+        {"8/8/8/8/8/3k4/8/K1Q5 b - - 0 1", 2 - TB_WIN_SCORE, BOUND_UPPER},
+        {"4k3/8/8/8/8/8/2b5/R3K3 w - - 0 1", 0, BOUND_EXACT},
+    };
+    for (const Case& c : cases) {
+        Setup(c.fen);
+        PrepareNode(2);
+        TPv pv;
+        const uint64_t hits = SearchLimits.TbHits;
+        // A null window around the draw: every verdict decides it.
+        EXPECT_EQ(AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), c.value) << c.fen;
+        EXPECT_EQ(SearchLimits.TbHits, hits + 1) << c.fen;
+        THashEntry e;
+        ASSERT_GE(ProbeHash(Position.Key, e), 0) << c.fen;
+        EXPECT_EQ(e.value, c.value) << c.fen;
+        EXPECT_EQ(e.typ & 3, c.bound) << c.fen;
+        EXPECT_EQ(e.depth, 4 + 6) << c.fen;
+    }
+    // Not after a quiet move (the counter is not 0), not beyond the piece limit, not below the probe depth
+    // at the limit itself.
+    struct Skip {
+        const char* fen;
+        int32_t limit, probeDepth;
+    };
+    for (const Skip& s : {Skip{"8/8/8/8/8/3k4/8/K1Q5 w - - 1 1", 7, 1}, Skip{"8/8/8/8/8/3k4/8/K1Q5 w - - 0 1", 2, 1},
+                          Skip{"8/8/8/8/8/3k4/8/K1Q5 w - - 0 1", 3, 5}}) {
+        Setup(s.fen);
+        SyzygyProbeLimit = s.limit;
+        SyzygyProbeDepth = s.probeDepth;
+        EXPECT_FALSE(TbProbeWanted(4)) << s.fen << " limit " << s.limit;
+    }
+    Setup("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1");
+    SyzygyProbeLimit = 4;
+    EXPECT_TRUE(TbProbeWanted(4));  // fewer pieces than the limit: every depth
+}
+
+TEST_F(Tablebase, PlayConvertsWinsAndHoldsDraws) {
+    struct Case {
+        const char* fen;
+        int winner;  // the side that must mate within the fifty-move rule; -1: a draw neither side may lose
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", WHITE},    // KRvK
+        {"8/8/8/8/8/8/8/KBN4k w - - 0 1", WHITE},     // KBNvK, 44 plies to mate at best
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", WHITE},   // KPvK through a promotion
+        {"8/8/8/4k3/8/8/3r4/Q3K3 b - - 0 1", WHITE},  // KQvKR against the tables' own defence
+        {"4k3/8/8/8/8/8/2b5/R3K3 w - - 0 1", -1},     // KRvKB
+        {"8/3k4/8/2pP4/8/8/8/6K1 w - c6 0 1", -1},    // KPvKP, drawn only with the right moves
+    };
+    for (const Case& c : cases) {
+        NewGame();
+        ASSERT_TRUE(SetFen(c.fen, false)) << c.fen;
+        int32_t startWdl = 0, wdl = 0, dtz = 0;
+        ASSERT_TRUE(ProbeDtz(startWdl, dtz));
+        int plies = 0;
+        for (; plies < (c.winner >= 0 ? 300 : 80); plies++) {
+            TMoveList list;
+            if (GenerateLegal(0, list) == 0 || Position.Rule50 >= 100 || OccurredBefore() >= 2) break;
+            ASSERT_TRUE(PlaySearchMove(20000)) << c.fen;
+            // After every move the side that made it keeps what the tables gave it (the outcome of the side
+            // to move mirrored: 4 - wdl).
+            if (ProbeDtz(wdl, dtz)) {
+                EXPECT_EQ(4 - wdl, plies % 2 == 0 ? startWdl : 4 - startWdl) << c.fen;
+            }
+        }
+        TMoveList list;
+        const bool mated = GenerateLegal(0, list) == 0 && Position.Checkers != 0;
+        if (c.winner >= 0) {
+            EXPECT_TRUE(mated && Position.SideToMove != c.winner) << c.fen << " after " << plies << " plies";
+            EXPECT_LT(Position.Rule50, 100) << c.fen;
+        } else {
+            EXPECT_FALSE(mated) << c.fen;
+        }
+    }
+}
+
+TEST(TablebaseOptions, PathsThroughTheProtocol) {
+    const std::string empty = (std::filesystem::temp_directory_path() / "torvex-no-tables").string();
+    std::filesystem::create_directories(empty);
+    struct Case {
+        std::string path;
+        const char* message;  // part of the info string
+        bool probing;
+    };
+    // One engine, the path changed between searches.
+    const Case cases[] = {
+        {TABLES, "the largest has 4 pieces", true},
+        {"/nonexistent/syzygy", "no Syzygy tablebases found in /nonexistent/syzygy: probing off", false},
+        {"/nonexistent/syzygy:" + TABLES, "the largest has 4 pieces", true},
+        {empty, "probing off", false},
+        {"<empty>", "Syzygy tablebases off", false},
+        {TABLES, "the largest has 4 pieces", true},
+        {"", "Syzygy tablebases off", false},
+    };
+    TEngineProcess engine;
+    ASSERT_TRUE(engine.Started());
+    for (const Case& c : cases) {
+        engine.Send("setoption name SyzygyPath value " + c.path);
+        const std::vector<std::string> lines = engine.OutputUntilReady();
+        ASSERT_EQ(lines.size(), 1u) << c.path;
+        EXPECT_EQ(lines[0].rfind("info string ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+        // Drawn only with Kf1, Kf2 or dxc6: with the tables no other move is searched.
+        engine.Send("position fen 8/3k4/8/2pP4/8/8/8/6K1 w - c6 0 1");
+        engine.Send("go depth 1");
+        std::vector<std::string> seen;
+        const std::string best = engine.WaitFor("bestmove", 10000, &seen);
+        ASSERT_FALSE(best.empty()) << c.path;
+        const std::string last = seen.size() >= 2 ? seen[seen.size() - 2] : "";
+        EXPECT_EQ(last.find(" tbhits ") != std::string::npos, c.probing) << last;
+        if (c.probing) {
+            EXPECT_TRUE(best == "bestmove g1f1" || best == "bestmove g1f2" || best == "bestmove d5c6") << best;
+        }
+    }
+    // Out-of-range values are refused with a line; a good value is taken silently.
+    for (const char* bad : {"setoption name SyzygyProbeDepth value 0", "setoption name SyzygyProbeDepth value 101",
+                            "setoption name SyzygyProbeLimit value 8", "setoption name SyzygyProbeLimit value many",
+                            "setoption name Syzygy50MoveRule value yes"}) {
+        engine.Send(bad);
+        const std::vector<std::string> lines = engine.OutputUntilReady();
+        ASSERT_EQ(lines.size(), 1u) << bad;
+        EXPECT_EQ(lines[0].rfind("info string Syzygy", 0), 0u) << lines[0];
+    }
+    for (const char* good : {"setoption name SyzygyProbeDepth value 100", "setoption name SyzygyProbeLimit value 0",
+                             "setoption name Syzygy50MoveRule value false"}) {
+        engine.Send(good);
+        EXPECT_TRUE(engine.OutputUntilReady().empty()) << good;
+    }
+    std::filesystem::remove_all(empty);
+}
+
+TEST(TablebaseOptions, ProbingInTheSearchReportsTableScores) {
+    // Five pieces, so the root is not in the tables; taking the rook leaves a won KQvKP.
+    TEngineProcess engine;
+    engine.Send("setoption name SyzygyPath value " + TABLES);
+    engine.OutputUntilReady();
+    engine.Send("position fen 7k/7p/8/8/3r4/8/8/K2Q4 w - - 0 1");
+    engine.Send("go depth 6");
+    std::vector<std::string> seen;
+    EXPECT_EQ(engine.WaitFor("bestmove", 10000, &seen), "bestmove d1d4");
+    ASSERT_GE(seen.size(), 2u);
+    const std::string last = seen[seen.size() - 2];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(last, m, std::regex(" score cp (\\d+) .* tbhits (\\d+) "))) << last;
+    EXPECT_GT(std::stoi(m[1].str()), 20000) << last;  // far above any evaluation, yet no mate
+    EXPECT_GT(std::stoi(m[2].str()), 0) << last;
+}
+
+#endif
