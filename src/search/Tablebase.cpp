@@ -133,7 +133,7 @@ bool RankRootMoves(TMoveList& moves, int32_t& count, bool hasRepeated) {
             ok = tb_probe_root_wdl(t.White, t.Black, t.Kings, t.Queens, t.Rooks, t.Bishops, t.Knights, t.Pawns, rule50,
                                    0, t.Ep, t.WhiteToMove, Syzygy50MoveRule, &RootResults);
     }
-    if (!ok || static_cast<int32_t>(RootResults.size) != count) return false;
+    if (!ok) return false;
 
     int32_t rank[MAX_MOVES];
     int32_t bestRank = INT32_MIN;

@@ -49,8 +49,9 @@ bool ProbeWdl(int ply, int32_t& value, int& bound);
 // play. False when the tables do not know the position. Uses the root probe: one thread only.
 bool ProbeDtz(int32_t& wdl, int32_t& dtz);
 
-// When the root position is in the tables (no castling rights), keeps only the moves that hold its best
-// outcome (by DTZ where those files are there, else by WDL), respecting Syzygy50MoveRule; hasRepeated says
-// whether a position since the last capture or pawn move has occurred before in the game. Returns whether
-// the moves were ranked. The library's root probe is not thread-safe: call this from one thread only.
+// When the root position is in the tables (no castling rights), keeps only those of the given moves (all
+// legal moves or some of them) that hold the best outcome among them, by DTZ where those files are there,
+// else by WDL, respecting Syzygy50MoveRule; hasRepeated says whether a position since the last capture or
+// pawn move has occurred before in the game. Returns whether the moves were ranked. The library's root
+// probe is not thread-safe: call this from one thread only.
 bool RankRootMoves(TMoveList& moves, int32_t& count, bool hasRepeated);

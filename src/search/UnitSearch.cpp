@@ -962,7 +962,6 @@ namespace {
 void SearchAndAnswer() {
     PrepareSearch();
     RootMoveCount = GenerateLegal(0, RootMoves);
-    if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) SearchLimits.TbHits += RootMoveCount;
     IterationDepth = 0;
     if (RootMoveCount == 0) {
         BestMove = 0;
@@ -971,6 +970,7 @@ void SearchAndAnswer() {
         return;
     }
     if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();
+    if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) SearchLimits.TbHits += RootMoveCount;
     if (RootMoveCount == 1) {
         SearchLimits.TimeLimit = 0;
         SearchLimits.ExtendedTimeLimit = 0;
