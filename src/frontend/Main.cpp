@@ -1,7 +1,8 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
 // "torvex bench [depth]" runs the signature benchmark instead and exits; "torvex --version" prints the
 // version and build information and exits; "torvex datagen ..." generates self-play training data;
-// "torvex evalnet FENS [NETWORK]" prints the network's score of each position.
+// "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
+// network's score of each position.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "tools/Bench.h"
 #include "tools/DataGen.h"
 #include "tools/EvalNet.h"
+#include "tools/Tuner.h"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");
+    if (argc > 1 && std::strcmp(argv[1], "tune") == 0) return RunTune(argc, argv);
     InitConsole();
     SetInputHook(ReadSearchInput);
     ReadSettings();
