@@ -203,7 +203,7 @@ bool SetFen(const std::string& fen, bool verbose) {
     std::string message = ParseFen(fen);
     ClearGameRecord();
     if (message.empty()) return true;
-    if (verbose) WriteLine("info setboard error " + message + " in FEN " + fen);
+    if (verbose) WriteLine(Printable("info setboard error " + message + " in FEN " + fen));
     ParseFen(StartFen);
     return false;
 }

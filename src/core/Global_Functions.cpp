@@ -68,6 +68,38 @@ std::string Trim(const std::string& text) {
     return text.substr(b, e - b);
 }
 
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto continuation = [&](size_t i) { return i < n && (byte(i) & 0xC0) == 0x80; };
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = byte(i);
+        if (b < 0x80) {
+            out.push_back(b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        // the length of the sequence and its smallest code point (shorter forms of a code point are invalid)
+        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        uint32_t code = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        size_t k = 1;
+        for (; k < length && continuation(i + k); ++k) code = (code << 6) | (byte(i + k) & 0x3F);
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        const bool valid = length > 0 && k == length && code >= least && code <= 0x10FFFF &&
+                           (code < 0xD800 || code > 0xDFFF) && (code < 0x80 || code > 0x9F);
+        if (valid) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out.push_back('?');
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string NextToken(std::string& rest, char sep) {
     rest = Trim(rest);
     if (sep == ' ') {

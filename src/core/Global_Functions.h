@@ -97,6 +97,9 @@ std::string SquareName(int sq);
 int ParseSquare(const std::string& text);
 std::string NextToken(std::string& rest, char sep);
 std::string Trim(const std::string& text);
+// Text received from outside made safe to echo: control characters (C0, DEL, C1) and bytes that are no
+// part of a well-formed UTF-8 sequence each become '?'.
+std::string Printable(const std::string& text);
 
 // ---- clock: one shared start time for searches, perft and the benchmark ----
 void StartClock();

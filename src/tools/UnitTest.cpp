@@ -122,7 +122,7 @@ std::string PromptFileName(const std::string& message, const std::string& extens
         if (FileExists(upper)) return upper;
         if (std::string other = FindIgnoringCase(typed); !other.empty()) return other;
         ConsoleWrite("\r\n");
-        WriteLine("Error: file \"" + upper + "\" not found.");
+        WriteLine(Printable("Error: file \"" + upper + "\" not found."));
     }
 }
 
@@ -197,7 +197,7 @@ void ReadSolutions(std::string answer) {
                 if (SuiteSolutionCount < SUITE_MAX_SOLUTIONS) SuiteSolutions[SuiteSolutionCount++] = move;
             }
         }
-        if (!matched) WriteLine("Warning: " + token + " is not a valid solution");
+        if (!matched) WriteLine(Printable("Warning: " + token + " is not a valid solution"));
     }
 }
 
@@ -235,7 +235,7 @@ void RunTestSuite() {
         NewGame();
 
         std::string title = "TestSuite position #" + std::to_string(positionsRead) + ": " + rest;
-        WriteLine(title.substr(0, SUITE_TITLE_WIDTH) + "\r\n" + fen);
+        WriteLine(Printable(title.substr(0, SUITE_TITLE_WIDTH)) + "\r\n" + Printable(fen));
         SetFen(fen, true);
         ShowBoard();
 
@@ -295,18 +295,18 @@ void ReadPerftEntries(const std::string& record, std::string rest, int maxDepth)
     for (int d = 1; d <= maxDepth; d++) {
         std::string field = NextToken(rest, ';');
         if (field.empty() || (field[0] != 'D' && field[0] != 'd')) {
-            WriteLine("Bad entry error: " + record + " - Aborting");
+            WriteLine(Printable("Bad entry error: " + record + " - Aborting"));
             return;
         }
         std::string depthText = NextToken(field, ' ').substr(1);
         if (IntegerValue(depthText) != d) {
-            WriteLine("Illegal depth <" + depthText + ">, " + std::to_string(d) + " expected in: " + record +
-                      " - Aborting");
+            WriteLine(Printable("Illegal depth <" + depthText + ">, " + std::to_string(d) + " expected in: " + record +
+                                " - Aborting"));
             return;
         }
         int64_t count = 0;
         if (!ParseInteger(NextToken(field, ' '), count) || count == 0) {
-            WriteLine("Illegal number of positions in: " + record + " - Aborting");
+            WriteLine(Printable("Illegal number of positions in: " + record + " - Aborting"));
             return;
         }
         PerftExpected[d] = count;

@@ -124,3 +124,26 @@ TEST(Helpers, ResourcesHaveTheirExactSizes) {
     EXPECT_DEATH(LoadResourceData("R99", keys, 8), "R99");
     EXPECT_DEATH(LoadResourceData("R11", keys, 8), "R11");
 }
+
+TEST(Helpers, PrintableReplacesControlsAndBrokenUtf8) {
+    struct {
+        std::string In, Out;
+    } cases[] = {
+        {"plain text 1-0 e2e4", "plain text 1-0 e2e4"},
+        {std::string("a\0b", 3), "a?b"},
+        {"\x1b[2J\x1b]0;title\x07", "?[2J?]0;title?"},
+        {"tab\there\r\nDEL\x7f", "tab?here??DEL?"},
+        {"K\xc3\xb6nig \xe2\x99\x94 \xf0\x9f\x98\x80", "K\xc3\xb6nig \xe2\x99\x94 \xf0\x9f\x98\x80"},  // well-formed
+        {"\xc2\x9b"
+         "31m",
+         "??31m"},  // C1 introducer
+        {"\xff\xfe", "??"},
+        {"\xc3", "?"},                        // cut short at the end
+        {"\xe2\x99 x", "?? x"},               // cut short before a blank
+        {"\xc0\xaf \xe0\x80\xaf", "?? ???"},  // overlong forms
+        {"\xed\xa0\x80", "???"},              // a surrogate
+        {"\xf4\x90\x80\x80", "????"},         // beyond U+10FFFF
+        {"\x80", "?"},                        // a lone continuation byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(Printable(c.In), c.Out) << c.Out;
+}

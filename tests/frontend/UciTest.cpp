@@ -1,6 +1,7 @@
 // The engine driven through a pipe, as a chess interface drives it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -483,7 +484,7 @@ TEST(Uci, FullNonBlockingOutputLosesNoLine) {
 
 TEST(Uci, SettingsFileInTheWorkingDirectory) {
     struct Case {
-        const char* ini;
+        std::string ini;
         std::vector<std::string> messages;
         const char* hashDefault;
         const char* overheadDefault;
@@ -498,6 +499,15 @@ TEST(Uci, SettingsFileInTheWorkingDirectory) {
          "0"},
         {"HASH_SIZE\nmove_overhead = 30 # ms\n", {"Illegal ini null value for setting HASH_SIZE"}, "128", "0"},
         {"HASH_SIZE=64\nHASH_SIZE=16\nUNKNOWN_KEY=5\n", {}, "16", "1"},
+        // an editor's byte-order mark does not hide the first key
+        {"\xEF\xBB\xBFHASH_SIZE=32\nMOVE_OVERHEAD=20\n", {}, "32", "20"},
+        // only the first 64 KB are read
+        {"HASH_SIZE=32\n#" + std::string(70000, '.') + "\nMOVE_OVERHEAD=20\n",
+         {"info string only the first 65536 bytes of Torvex.ini are read"},
+         "32",
+         "1"},
+        // a key echoed in a message has its control bytes replaced
+        {"K\x1b[2JEY=\n", {"Illegal ini null value for setting K?[2JEY"}, "128", "1"},
     };
     for (const Case& c : cases) {
         const std::string dir = MakeTempDir();
@@ -520,6 +530,42 @@ TEST(Uci, SettingsFileInTheWorkingDirectory) {
             << c.ini;
         std::filesystem::remove_all(dir);
     }
+}
+
+// A settings file that is no regular file (a FIFO, a device, a directory) must not hold up start-up.
+TEST(Uci, SettingsFileThatIsNoRegularFileIsNotRead) {
+    for (const char* kind : {"fifo", "/dev/zero", "/dev/urandom", "directory"}) {
+        const std::string dir = MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+        const std::string ini = dir + "/Torvex.ini";
+        if (std::string(kind) == "fifo") ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+        else if (std::string(kind) == "directory") std::filesystem::create_directory(ini);
+        else std::filesystem::create_symlink(kind, ini);
+        TEngineProcess engine(dir);
+        engine.Send("uci");
+        std::vector<std::string> lines;
+        ASSERT_FALSE(engine.WaitFor("uciok", 5000, &lines).empty()) << kind;
+        EXPECT_EQ(lines[0], "info string Torvex.ini is not a regular file and is not read") << kind;
+        EXPECT_EQ(lines[3], "option name Hash type spin default 128 min 16 max 8192") << kind;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// Text echoed from the input keeps no control bytes or broken UTF-8 that a terminal would act on.
+TEST(Uci, EchoedInputIsMadePrintable) {
+    const std::string dir = MakeTempDir();
+    ASSERT_FALSE(dir.empty());
+    TEngineProcess engine(dir);
+    engine.SendRaw(std::string("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/\x1bNBQKBNR w \x1b[2J\0\xff\n", 62));
+    EXPECT_EQ(engine.OutputUntilReady(),
+              std::vector<std::string>{"info setboard error Illegal character \"?\" in board definition in FEN "
+                                       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/?NBQKBNR w ?[2J??"});
+    engine.Send("perftsuite");
+    engine.SendRaw(std::string("a\x1b]0;x\x07\xc3\n\n", 11));
+    std::vector<std::string> seen;
+    EXPECT_FALSE(engine.WaitFor("Error: file", 5000, &seen).empty());
+    EXPECT_EQ(seen.back(), "Error: file \"A?]0;X??.epd\" not found.");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Uci, HelpTexts) {
