@@ -5,7 +5,7 @@ Used by CI to compare a build (for example the Windows binary under Wine) with t
 the UCI handshake, a game of position/go exchanges from the start position, go infinite + stop,
 perft 5 of the start position and the exit at the end of input.
 
-Usage: uci-session.py [--plies N] [--depth D] -- command [args...]
+Usage: uci-session.py [--plies N] [--depth D] [--syzygy DIR] -- command [args...]
 """
 import argparse
 import subprocess
@@ -51,6 +51,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--plies", type=int, default=12)
     parser.add_argument("--depth", type=int, default=6)
+    parser.add_argument("--syzygy", help="a folder of Syzygy tables: also check a tablebase search")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
 
@@ -78,6 +79,17 @@ def main():
     engine.expect("bestmove", 10)
     print("infinite + stop ok")
 
+    if args.syzygy:
+        engine.send("setoption name SyzygyPath value " + args.syzygy)
+        engine.send("isready")
+        print(engine.expect("info string", 60))
+        engine.expect("readyok", 60)
+        engine.send("ucinewgame")
+        engine.send("position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1")
+        engine.send(f"go depth {args.depth}")
+        print("tablebase search " + engine.expect("bestmove", 120))
+
+    engine.send("position startpos")
     engine.send("perft 5")
     total = engine.expect("    5", 120).split()[1]
     print("perft 5 " + total)
