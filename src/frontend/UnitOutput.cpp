@@ -13,6 +13,7 @@
 #include "frontend/Text.h"
 #include "frontend/TimeControl.h"
 #include "platform/Console.h"
+#include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
@@ -94,6 +95,9 @@ void UciHandshake() {
     WriteLine("option name MultiPV type spin default " + std::to_string(MultiPV) + " min 1 max 256");
     WriteLine(std::string("option name Ponder type check default ") + (PonderOption ? "true" : "false"));
     WriteLine("option name Clear Hash type button");
+    WriteLine(std::string("option name UCI_LimitStrength type check default ") + (LimitStrength ? "true" : "false"));
+    WriteLine("option name UCI_Elo type spin default " + std::to_string(StrengthElo) + " min " +
+              std::to_string(MIN_STRENGTH_ELO) + " max " + std::to_string(MAX_STRENGTH_ELO));
     WriteLine(std::string("option name Use NNUE type check default ") + (UseNnue ? "true" : "false"));
     WriteLine("option name EvalFile type string default " + NetworkSource());
 #ifdef TORVEX_SYZYGY
@@ -183,6 +187,10 @@ void SetOptionCommand(std::string rest) {
         if (n >= 1 && n <= 256) MultiPV = n;
     } else if (name == "ponder") {
         ReadCheckValue(value, PonderOption);
+    } else if (name == "uci_limitstrength") {
+        ReadCheckValue(value, LimitStrength);
+    } else if (name == "uci_elo") {
+        if (n >= MIN_STRENGTH_ELO && n <= MAX_STRENGTH_ELO) StrengthElo = n;
     } else if (name == "use nnue") {
         bool on = UseNnue;
         if (ReadCheckValue(value, on)) SetUseNnue(on);

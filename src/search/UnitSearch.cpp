@@ -9,6 +9,7 @@
 #include "frontend/SearchOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
+#include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
@@ -817,8 +818,14 @@ void SortLines(int lines) {
         }
 }
 
+// Lines searched: MultiPV, or more at a limited strength (to choose from), never more than the root moves.
+int LineCount() {
+    const int wanted = LimitStrength ? std::max(MultiPV, STRENGTH_LINES) : MultiPV;
+    return std::clamp(wanted, 1, std::max(RootMoveCount, 1));
+}
+
 // All lines of a multi-line iteration, each after the ones before it, each searching only the root moves
-// that no earlier line took. Returns false when stopped.
+// that no earlier line took; the first MultiPV of them are printed. Returns false when stopped.
 bool SearchLines(int lines) {
     for (int k = 0; k < lines; k++) {
         TRootLine& line = RootLines[k];
@@ -833,7 +840,8 @@ bool SearchLines(int lines) {
     RootPV = RootLines[0].Pv;
     BestMove = RootPV.Moves[1];
     BestScore = RootLines[0].Score;
-    for (int k = 0; k < lines; k++) PrintInfo(RootLines[k].Score, RootLines[k].Pv, INFO_EXACT, k + 1);
+    for (int k = 0; k < std::min(lines, MultiPV); k++)
+        PrintInfo(RootLines[k].Score, RootLines[k].Pv, INFO_EXACT, MultiPV > 1 ? k + 1 : 0);
     return true;
 }
 
@@ -846,8 +854,11 @@ void IterativeDeepening() {
     BestScore = NO_SCORE;
     IterationDepth = 0;
     SelDepth = 0;
-    const int lines = std::clamp(MultiPV, 1, std::max(RootMoveCount, 1));
-    for (int k = 0; k < lines; k++) RootLines[k].Score = NO_SCORE;
+    const int lines = LineCount();
+    for (int k = 0; k < lines; k++) {
+        RootLines[k].Score = NO_SCORE;
+        RootLines[k].Pv.Length = 0;
+    }
     int32_t score = NO_SCORE;
     TMove previousBest = 0, rootBest = 0;
 
@@ -959,6 +970,28 @@ void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
 
 namespace {
 
+// At a limited strength the move played is chosen among the lines found: the best line's candidate (the
+// globals) and every other completed line with a move of its own.
+void ChooseWeakerMove() {
+    const int lines = LineCount();
+    int32_t scores[MAX_MOVES];
+    const TPv* moves[MAX_MOVES];
+    int count = 0;
+    scores[count] = BestScore;
+    moves[count++] = &RootPV;
+    for (int k = 1; k < lines; k++) {
+        const TRootLine& line = RootLines[k];
+        if (line.Pv.Length < 1 || line.Score == NO_SCORE || line.Pv.Moves[1] == BestMove) continue;
+        scores[count] = line.Score;
+        moves[count++] = &line.Pv;
+    }
+    const int chosen = ChooseStrengthLine(scores, count, StrengthElo);
+    if (chosen == 0) return;
+    BestScore = scores[chosen];
+    RootPV = *moves[chosen];
+    BestMove = RootPV.Moves[1];
+}
+
 void SearchAndAnswer() {
     PrepareSearch();
     RootMoveCount = GenerateLegal(0, RootMoves);
@@ -979,6 +1012,7 @@ void SearchAndAnswer() {
     }
     IterativeDeepening();
     WaitForStop();
+    if (LimitStrength && BestMove != 0) ChooseWeakerMove();
     // A search stopped before any root move was completed has no line to report.
     if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL, MultiPV > 1 ? 1 : 0);
     if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
@@ -993,7 +1027,11 @@ void SearchAndAnswer() {
 }  // namespace
 
 void RunSearch() {
+    // A limited strength is a node budget for each move, within the search's own limit.
+    const uint64_t nodeLimit = SearchLimits.NodeLimit;
+    if (LimitStrength) SearchLimits.NodeLimit = std::min(nodeLimit, StrengthNodeBudget(StrengthElo));
     SearchAndAnswer();
+    SearchLimits.NodeLimit = nodeLimit;
     // The arguments of one `go` do not carry over to the next search.
     SearchLimits.Infinite = SearchLimits.Pondering = false;
     SearchLimits.ClockStart = 0;

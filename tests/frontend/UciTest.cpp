@@ -67,6 +67,8 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Ponder type check default false",
             "option name Clear Hash type button",
+            "option name UCI_LimitStrength type check default false",
+            "option name UCI_Elo type spin default 1350 min 1350 max 2850",
             "option name Use NNUE type check default false",
             "option name EvalFile type string default <built-in>",
         };
