@@ -2,8 +2,8 @@
 #include <set>
 
 #include "BoardTestUtil.h"
-#include "eval/PsqTables.h"
 #include "board/HashKeys.h"
+#include "eval/PsqTables.h"
 
 TEST(BuiltInTables, KeyWordOrder) {
     static uint64_t words[HASH_KEY_WORDS];

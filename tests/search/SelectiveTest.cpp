@@ -47,7 +47,7 @@ TEST(SearchTables, MarginsAndCounts) {
 // Rh8 mates whatever black does; the history puts it first among the quiet moves so that late-move
 // pruning in the nodes below keeps it.
 const char* const ROOK_MATE = "k7/8/1K6/3p4/8/8/8/7R w - - 0 1";
-void PreferRookMate() { History[ROOK][63] = 12000; }
+static void PreferRookMate() { History[ROOK][63] = 12000; }
 
 class Selective : public SearchFixture {
   protected:

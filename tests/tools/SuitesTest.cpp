@@ -320,7 +320,7 @@ TEST_F(SlowSuites, BenchmarkReport) {
     EXPECT_EQ(at[7].substr(at[7].size() - 3), std::to_string(correct) + "/5");
     EXPECT_EQ(at[7][0], ' ');
     std::cout << "bench:" << std::endl;
-    for (auto line = at; line != lines.end(); ++line) std::cout << *line << std::endl;
+    for (auto it = at; it != lines.end(); ++it) std::cout << *it << std::endl;
 }
 
 }  // namespace
