@@ -26,6 +26,10 @@ enum : int32_t { QS_GEN_CHECKS = 3, QS_CHECKS = 4, QS_DONE = 5 };
 
 // Evasion scores: winning or neutral captures first, then quiet moves by history, losing moves last.
 constexpr int32_t EVASION_CAPTURE_BONUS = 1048576;
+// Quiet moves are handed out sorted while their history score stays above this per ply of depth.
+constexpr int32_t QUIET_SORT_LIMIT = -4000;
+// Quiescence tries every capture above this depth, only recaptures on the last move's square below.
+constexpr int QS_ALL_CAPTURES_DEPTH = -5;
 
 inline int PieceOn(int sq) { return Position.Board[sq]; }
 
@@ -148,7 +152,7 @@ TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, T
                 break;
             case STAGE_QUIETS:
                 // Sorted while the scores are promising; the first poor one still comes out sorted.
-                while (p.LastQuietScore > -4000 * depth && !skipQuiets && p.PickIndex < p.MoveCount) {
+                while (p.LastQuietScore > QUIET_SORT_LIMIT * depth && !skipQuiets && p.PickIndex < p.MoveCount) {
                     TMove m = SelectBest(list, p);
                     p.LastQuietScore = EntryScore(list.Entries[p.PickIndex - 1]);
                     if (m != ttMove && m != killer1 && m != killer2 && m != counterMove) return m;
@@ -181,7 +185,7 @@ TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& tt
     TPlyInfo& p = SearchStack[ply];
     const int recaptureSq = MoveTo(recaptureMove);
     // Deep in quiescence only recaptures on the square of the last move are tried.
-    const bool allCaptures = depth > -5;
+    const bool allCaptures = depth > QS_ALL_CAPTURES_DEPTH;
     for (;;) {
         switch (p.Stage) {
             case STAGE_HASH_MOVE: {

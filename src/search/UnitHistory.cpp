@@ -17,8 +17,11 @@ int32_t MvvLva[16][16];
 
 namespace {
 
+// Each history entry stays within about +-its gravity (see Gravity).
 constexpr int32_t HISTORY_GRAVITY = 16384;
 constexpr int32_t CONTINUATION_GRAVITY = 49152;
+// A cut-off that beats beta by more than this earns the bonus of one ply deeper.
+constexpr int32_t DEEPER_BONUS_EXCESS = 80;
 // A quiet move is judged by how it fared after the moves one, two and four plies back.
 constexpr int CONT_HIST_PLIES[3] = {1, 2, 4};
 
@@ -85,7 +88,7 @@ void UpdateQuietStats(TMove bestMove, TMove prevMove, int depth, int ply, int qu
         Killers[ply][0] = bestMove;
     }
     // A cut-off by a wide margin counts as if found one ply deeper.
-    int32_t bonus = excess <= 80 ? HistoryBonus(depth) : HistoryBonus(depth + 1);
+    int32_t bonus = excess <= DEEPER_BONUS_EXCESS ? HistoryBonus(depth) : HistoryBonus(depth + 1);
 
     int piece = Position.Board[MoveFrom(bestMove)];
     UpdateHistory(piece, MoveTo(bestMove), bonus);

@@ -46,6 +46,47 @@ constexpr bool SELECTIVE = false;
 constexpr bool SELECTIVE = true;
 #endif
 
+// ---- margins and factors of the search (scores in evaluation units, depths in plies) ----
+constexpr int32_t NULL_MOVE_TEMPO = 33;       // after a null move the static score is this minus the parent's
+constexpr int32_t QS_FUTILITY_MARGIN = 128;   // delta pruning: standing score plus this plus the capture
+constexpr int RAZOR_DEPTH = 2;                // razoring below this depth
+constexpr int32_t RAZOR_MARGIN = 380;         // razoring when the score is this far below alpha
+constexpr int RFP_DEPTH = 7;                  // reverse futility below this depth
+constexpr int32_t RFP_MARGIN = 118;           // reverse futility margin per ply
+constexpr int32_t RFP_MARGIN_IMPROVING = 92;  // the same when the static score is improving
+constexpr int32_t NMP_MARGIN = 185;           // null move: static score at least beta - NMP_DEPTH_MARGIN * depth + this
+constexpr int32_t NMP_DEPTH_MARGIN = 29;      // the null-move margin's share per ply
+constexpr int NMP_REDUCTION = 3;              // null-move reduction: this plus depth / NMP_DEPTH_DIVISOR plus ...
+constexpr int NMP_DEPTH_DIVISOR = 4;          // ... one ply per this many plies of depth ...
+constexpr int32_t NMP_EVAL_DIVISOR = 124;     // ... and one per this much of the score above beta ...
+constexpr int NMP_EVAL_REDUCTION_MAX = 2;     // ... at most this many
+constexpr int NMP_VERIFY_DEPTH = 12;          // null-move cut-offs from this depth on are verified
+constexpr int PROBCUT_DEPTH = 5;              // ProbCut from this depth on
+constexpr int32_t PROBCUT_MARGIN = 130;       // ProbCut beats beta by this
+constexpr int32_t PROBCUT_MARGIN_IMPROVING = 110;  // the same when the static score is improving
+constexpr int PROBCUT_REDUCTION = 4;               // ProbCut searches this much shallower
+constexpr int PROBCUT_TRIES = 2;                   // captures ProbCut tries
+constexpr int PROBCUT_TRIES_CUT_NODE = 4;          // the same at an expected cut node
+constexpr int IID_DEPTH = 8;                       // internal iterative deepening from this depth on
+constexpr int IID_REDUCTION = 7;                   // internal iterative deepening searches this much shallower
+constexpr int SINGULAR_DEPTH = 8;                  // singular extension from this depth on
+constexpr int SINGULAR_TT_DEPTH_MARGIN = 3;        // the hash entry may be this much shallower than the node
+constexpr int32_t SINGULAR_MARGIN = 3;             // singular beta: the hash score minus this per ply
+constexpr int LMP_DEPTH = 16;                      // late-move pruning below this depth (LmpCount's range)
+constexpr int CONT_HIST_PRUNE_DEPTH = 3;           // continuation-history pruning below this reduced depth
+constexpr int FUTILITY_DEPTH = 7;                  // quiet futility below this reduced depth
+constexpr int32_t FUTILITY_MARGIN = 170;  // quiet futility: static score + this + FUTILITY_DEPTH_MARGIN * lmrDepth
+constexpr int32_t FUTILITY_DEPTH_MARGIN = 120;     // the quiet-futility margin's share per ply
+constexpr int32_t SEE_QUIET_MARGIN = -10;          // quiet moves losing more than this * lmrDepth^2 are pruned
+constexpr int32_t SEE_NOISY_MARGIN = -206;         // captures and checks losing more than this * depth are pruned
+constexpr int LMR_DEPTH = 3;                       // late-move reductions from this depth on
+constexpr int32_t LMR_HISTORY_OFFSET = 4096;       // history score at which a quiet move's reduction is unchanged
+constexpr int32_t LMR_HISTORY_DIVISOR = 16384;     // one ply less (more) per this much history above (below) it
+constexpr int LMR_HISTORY_MAX = 2;                 // history changes the reduction by at most this many plies
+constexpr double LMR_LOG_FACTOR = 22.0;            // Reductions[i] = LMR_LOG_FACTOR * ln(i + ln(i) / 4), truncated
+constexpr int32_t LMR_OFFSET = 570;                // LmrReduction: (Reductions[d] * Reductions[n] + this) / 1024
+constexpr int32_t LMR_NOT_IMPROVING_LIMIT = 1018;  // not improving: one ply more where that product exceeds this
+
 // Endgame piece values by piece code, for the quiescence delta test.
 constexpr int32_t PieceValueEg[16] = {0, 206, 854, 915, 1380, 2682, 0, 0, 0, 206, 854, 915, 1380, 2682, 0, 0};
 
@@ -93,7 +134,7 @@ inline bool ReverseMoveLoses(TMove m) {
 inline int32_t NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval) {
     int32_t staticEval;
     if (ttEval != NO_SCORE) staticEval = ttEval;
-    else if (SearchStack[ply - 1].CurrentMove == 0) staticEval = 33 - SearchStack[ply - 1].StaticEval;
+    else if (SearchStack[ply - 1].CurrentMove == 0) staticEval = NULL_MOVE_TEMPO - SearchStack[ply - 1].StaticEval;
     else if (node.EvalKey == Position.Key) staticEval = node.StaticEval;
     else staticEval = Evaluate();
     node.StaticEval = staticEval;
@@ -172,21 +213,20 @@ TRootLine RootLines[MAX_MOVES];
 void InitSearchTables() {
     Reductions[0] = 0;
     for (int i = 1; i <= 64; i++) {
-        const double factor = 2.0 * std::log(1.0) + 22.0;
-        Reductions[i] = static_cast<int32_t>(std::trunc(factor * std::log(i + 0.25 * std::log(i))));
+        Reductions[i] = static_cast<int32_t>(std::trunc(LMR_LOG_FACTOR * std::log(i + 0.25 * std::log(i))));
     }
     for (int imp = 0; imp <= 1; imp++)
         for (int d = 0; d <= 128; d++)
             for (int mc = 0; mc <= 256; mc++) {
                 const int32_t r = Reductions[std::min(d, 63)] * Reductions[std::min(mc, 63)];
-                double v = (r + 570) / 1024.0;
-                if (imp == 0 && r > 1018) v += 1.0;
+                double v = (r + LMR_OFFSET) / 1024.0;
+                if (imp == 0 && r > LMR_NOT_IMPROVING_LIMIT) v += 1.0;
                 LmrReduction[imp][d][mc] = static_cast<int32_t>(std::nearbyint(v));
             }
     for (int d = 0; d <= 16; d++) {
-        RfpMargin[0][d] = 118 * d;
-        RfpMargin[1][d] = 92 * d;
-        QuietFutilityMargin[d] = 170 + 120 * d;
+        RfpMargin[0][d] = RFP_MARGIN * d;
+        RfpMargin[1][d] = RFP_MARGIN_IMPROVING * d;
+        QuietFutilityMargin[d] = FUTILITY_MARGIN + FUTILITY_DEPTH_MARGIN * d;
         LmpCount[0][d] = static_cast<int32_t>(std::nearbyint((d * d + 5) / 2.0));
         LmpCount[1][d] = d * d + 5;
     }
@@ -244,7 +284,7 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
             if (bestValue >= beta) return bestValue;
             alpha = bestValue;
         }
-        futilityBase = bestValue + 128;
+        futilityBase = bestValue + QS_FUTILITY_MARGIN;
     }
 
     TMove bestMove = 0;
@@ -264,7 +304,7 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
         if (!inCheck && !givesCheck && futilityBase > -MATE_BOUND &&
             !(TypeOf(Position.Board[from]) == PAWN && RelativeRank(us, to) >= 4) && Position.NonPawnMaterial[us] > 0) {
             int32_t futilityValue = futilityBase + PieceValueEg[Position.Board[to]];
-            if (Position.Board[to] == 0 && IsCaptureMove(m)) futilityValue += 206;
+            if (Position.Board[to] == 0 && IsCaptureMove(m)) futilityValue += PieceValueEg[PAWN];  // en passant
             if (futilityValue <= alpha) {
                 bestValue = std::max(bestValue, futilityValue);
                 continue;
@@ -425,15 +465,17 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         // ---- node pruning ----
         if (SELECTIVE && !skipPruning && Position.NonPawnMaterial[us] > 0) {
             // Razoring: far below alpha at the last ply, only captures can help.
-            if (depth < 2 && eval <= alpha - 380) return QSearch(beta - alpha > 1, alpha, beta, 0, ply, pv);
+            if (depth < RAZOR_DEPTH && eval <= alpha - RAZOR_MARGIN)
+                return QSearch(beta - alpha > 1, alpha, beta, 0, ply, pv);
 
             // Reverse futility: the static score beats beta by a depth-scaled margin.
-            if (!pvNode && depth < 7 && eval - RfpMargin[improving][depth] >= beta) return eval;
+            if (!pvNode && depth < RFP_DEPTH && eval - RfpMargin[improving][depth] >= beta) return eval;
 
             // Null move: giving the opponent a free move still fails high.
             if (!pvNode && excludedMove == 0 && eval >= beta && eval >= staticEval &&
-                staticEval >= beta - 29 * depth + 185 && (ply >= NmpMinPly || us != NmpColor)) {
-                const int R = depth / 4 + 3 + std::min((eval - beta) / 124, 2);
+                staticEval >= beta - NMP_DEPTH_MARGIN * depth + NMP_MARGIN && (ply >= NmpMinPly || us != NmpColor)) {
+                const int R = depth / NMP_DEPTH_DIVISOR + NMP_REDUCTION +
+                              std::min((eval - beta) / NMP_EVAL_DIVISOR, NMP_EVAL_REDUCTION_MAX);
                 MakeNullMove();
                 node.ContHist = NeutralContHist();
                 node.CurrentMove = 0;
@@ -446,7 +488,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
                 if (nullValue >= beta) {
                     // A mate found after passing is not a proven mate.
                     if (nullValue > MATE_BOUND) nullValue = beta;
-                    if (depth < 12 || NmpMinPly != 0) return nullValue;
+                    if (depth < NMP_VERIFY_DEPTH || NmpMinPly != 0) return nullValue;
                     // Deep cut-offs are verified without null moves for this side near the top.
                     NmpMinPly = ply + 3 * nullDepth / 4;
                     NmpColor = us;
@@ -460,11 +502,12 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
             }
 
             // ProbCut: a good capture that beats beta by a margin in a shallow search.
-            if (!pvNode && depth >= 5 && std::abs(beta) < MATE_BOUND) {
-                const int32_t probCutBeta = std::min(beta + (improving ? 110 : 130), MATE_SCORE);
+            if (!pvNode && depth >= PROBCUT_DEPTH && std::abs(beta) < MATE_BOUND) {
+                const int32_t probCutBeta =
+                    std::min(beta + (improving ? PROBCUT_MARGIN_IMPROVING : PROBCUT_MARGIN), MATE_SCORE);
                 const int32_t threshold = probCutBeta - staticEval;
-                const int probDepth = depth - 4;
-                const int allowed = cutNode ? 4 : 2;
+                const int probDepth = depth - PROBCUT_REDUCTION;
+                const int allowed = cutNode ? PROBCUT_TRIES_CUT_NODE : PROBCUT_TRIES;
                 int tries = 0;
                 node.Stage = 0;
                 TMove pcTtMove = ttMove;
@@ -487,8 +530,9 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
             }
 
             // Internal iterative deepening: find a move to try first with a shallower search.
-            if (depth >= 8 && ttMove == 0) {
-                const int32_t v = AlphaBeta(pvNode, alpha, beta, depth - 7, ply, pv, true, excludedMove, cutNode);
+            if (depth >= IID_DEPTH && ttMove == 0) {
+                const int32_t v =
+                    AlphaBeta(pvNode, alpha, beta, depth - IID_REDUCTION, ply, pv, true, excludedMove, cutNode);
                 if (v != NO_SCORE) {
                     THashEntry e;
                     ttHit = ProbeHash(posKey, e) >= 0;
@@ -519,8 +563,9 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
     bool skipQuiets = false;
     TMove quiets[MAX_MOVES + 1];
 
-    const bool singularCandidate = SELECTIVE && depth >= 8 && ttMove != 0 && std::abs(ttValue) < MATE_BOUND &&
-                                   excludedMove == 0 && (bound & 1) && ttDepth >= depth - 3;
+    const bool singularCandidate = SELECTIVE && depth >= SINGULAR_DEPTH && ttMove != 0 &&
+                                   std::abs(ttValue) < MATE_BOUND && excludedMove == 0 && (bound & 1) &&
+                                   ttDepth >= depth - SINGULAR_TT_DEPTH_MARGIN;
     const bool ttCapture = !IsQuiet(ttMove);
     const bool ttPv = (ttHit && bound == BOUND_EXACT) || pvNode;
     const bool formerPv = ttPv && !pvNode;
@@ -537,7 +582,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
 
         // ---- move pruning ----
         if (SELECTIVE && bestValue > -MATE_BOUND && Position.NonPawnMaterial[us] > 0) {
-            moveCountPruning = depth < 16 && moveCount >= LmpCount[improving][depth];
+            moveCountPruning = depth < LMP_DEPTH && moveCount >= LmpCount[improving][depth];
             if (!givesCheck && quiet) {
                 // Late-move pruning: enough quiet moves have been tried at this depth.
                 if (moveCountPruning) {
@@ -547,14 +592,15 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
                 const int lmrDepth = std::max(0, newDepth - LmrReduction[improving][depth][moveCount]);
                 const int piece = Position.Board[MoveFrom(m)], to = MoveTo(m);
                 // Continuation history: the move has done badly after both recent moves.
-                if (lmrDepth < 3 && SearchStack[ply - 1].ContHist[piece][to] < 0 &&
+                if (lmrDepth < CONT_HIST_PRUNE_DEPTH && SearchStack[ply - 1].ContHist[piece][to] < 0 &&
                     SearchStack[ply - 2].ContHist[piece][to] < 0)
                     continue;
                 // Futility: a quiet move cannot lift a hopeless static score to alpha.
-                if (lmrDepth < 7 && !inCheck && staticEval + QuietFutilityMargin[lmrDepth] <= alpha) continue;
+                if (lmrDepth < FUTILITY_DEPTH && !inCheck && staticEval + QuietFutilityMargin[lmrDepth] <= alpha)
+                    continue;
                 // The moved piece is lost on its new square.
-                if (SeeSign(m) < -10 * lmrDepth * lmrDepth) continue;
-            } else if (SeeSign(m) < -206 * depth) {
+                if (SeeSign(m) < SEE_QUIET_MARGIN * lmrDepth * lmrDepth) continue;
+            } else if (SeeSign(m) < SEE_NOISY_MARGIN * depth) {
                 continue;
             }
         }
@@ -563,7 +609,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         if (SELECTIVE) {
             if (singularCandidate && m == ttMove) {
                 // Singular extension: every other move falls well short of the hash move's score.
-                const int32_t singularBeta = ttValue - 3 * depth;
+                const int32_t singularBeta = ttValue - SINGULAR_MARGIN * depth;
                 const int singularDepth = depth / 2;
                 const int32_t savedStage = node.Stage;
                 const int32_t v =
@@ -594,7 +640,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         } else {
             bool doFullDepthSearch = true;
             // Late-move reductions: later moves are searched shallower first.
-            if (SELECTIVE && depth >= 3 && moveCount > 1 && (quiet || moveCountPruning)) {
+            if (SELECTIVE && depth >= LMR_DEPTH && moveCount > 1 && (quiet || moveCountPruning)) {
                 int r;
                 if (!quiet) {
                     r = givesCheck ? 0 : 1;
@@ -607,7 +653,9 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
                     if (moveCountPruning && !formerPv) r += 1;
                     if (cutNode) r += 2;
                     else if (ReverseMoveLoses(m)) r -= 2;
-                    r -= std::clamp((QuietHistoryScore(ply, Position.Board[to], to) - 4096) / 16384, -2, 2);
+                    r -= std::clamp(
+                        (QuietHistoryScore(ply, Position.Board[to], to) - LMR_HISTORY_OFFSET) / LMR_HISTORY_DIVISOR,
+                        -LMR_HISTORY_MAX, LMR_HISTORY_MAX);
                 }
                 if (r > 0) {
                     value = -AlphaBeta(false, -alpha - 1, -alpha, std::max(newDepth - r, 1), ply + 1, child, false, 0,
@@ -716,7 +764,7 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
             value = -AlphaBeta(true, -beta, -alpha, newDepth, 2, child, false, 0, false);
         } else {
             bool doFull = true;
-            if (SELECTIVE && depth >= 3 && moveNumber >= 4 && IsQuiet(m)) {
+            if (SELECTIVE && depth >= LMR_DEPTH && moveNumber >= 4 && IsQuiet(m)) {
                 int r = LmrReduction[1][depth][moveNumber] - 2;
                 if (firstIsCapture) r += 1;
                 if (ReverseMoveLoses(m)) r -= 2;
