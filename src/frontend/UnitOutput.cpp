@@ -109,10 +109,26 @@ void UciHandshake() {
     WriteLine("uciok");
 }
 
+// Makes the table HASH_SIZE megabytes (only empties it when it has that size already). When the system
+// has no block that large, a table already there stays; at start-up the largest size to be had is taken.
+void AllocateHashTable() {
+    int32_t mb = HASH_SIZE;
+    while (!ResizeHash(mb) && HashSizeMb() == 0 && mb > 16) mb /= 2;
+    if (HashSizeMb() == HASH_SIZE) return;
+    const std::string wanted = "info string no memory for a hash table of " + std::to_string(HASH_SIZE) + " MB";
+    if (HashSizeMb() == 0) {
+        WriteLine(wanted + ", searching without one");
+        return;
+    }
+    WriteLine(wanted + (mb == HashSizeMb() ? ", using " : ", keeping the one of ") + std::to_string(HashSizeMb()) +
+              " MB");
+    HASH_SIZE = HashSizeMb();
+}
+
 // Empties the transposition table and the histories and restarts the table's age, so that a search
 // afterwards counts the same nodes as one in a freshly started engine.
 void ClearSearchMemory() {
-    ResizeHash(HASH_SIZE);
+    AllocateHashTable();
     SearchLimits.HashAge = 0;
     ClearHistory();
 }
@@ -180,7 +196,7 @@ void SetOptionCommand(std::string rest) {
     if (name == "hash") {
         if (n < 16 || n > 8192) return;
         HASH_SIZE = HashSizeFor(n);
-        ResizeHash(HASH_SIZE);
+        AllocateHashTable();
     } else if (name == "moveoverhead") {
         if (n >= 0 && n <= 1000) MOVE_OVERHEAD = n;
     } else if (name == "multipv") {

@@ -1,8 +1,12 @@
-// Large aligned blocks (the transposition table); the system's own aligned allocator.
+// Large zero-filled blocks (the transposition table) straight from the system: their pages read as zeros
+// until written, and a block can be zeroed again by handing its pages back instead of writing them.
 #pragma once
 
 #include <cstddef>
 
-// size must be a multiple of alignment; nullptr when the system has no such block.
-void* AllocateAligned(size_t alignment, size_t size);
-void FreeAligned(void* block);
+// A zeroed block of size bytes, aligned to at least 64; nullptr when the system has no such block.
+void* AllocateZeroedBlock(size_t size);
+// Gives back a block of AllocateZeroedBlock with the size it was asked for (nullptr is ignored).
+void FreeZeroedBlock(void* block, size_t size);
+// Makes the whole block zeros again.
+void ZeroBlock(void* block, size_t size);

@@ -1,12 +1,15 @@
 // Linux and other POSIX systems: poll(2) on the standard descriptors.
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Memory.h"
 #include "platform/SystemIo.h"
@@ -56,6 +59,38 @@ void SysSleepMs(int ms) {
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-void* AllocateAligned(size_t alignment, size_t size) { return std::aligned_alloc(alignment, size); }
+namespace {
 
-void FreeAligned(void* block) { std::free(block); }
+// The block is made of whole huge pages and aligned to one, so that the system can back it with them:
+// fewer page faults and a quicker hand-back when it is zeroed.
+constexpr uintptr_t HUGE_PAGE = 2 << 20;
+
+uintptr_t RoundUp(uintptr_t n) { return (n + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
+
+}  // namespace
+
+void* AllocateZeroedBlock(size_t size) {
+    const uintptr_t whole = RoundUp(size);
+    void* raw = mmap(nullptr, whole + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(raw), start = RoundUp(first);
+    const uintptr_t end = start + whole, rawEnd = first + whole + HUGE_PAGE;
+    if (start > first) munmap(raw, start - first);
+    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(start), whole, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(start);
+}
+
+void FreeZeroedBlock(void* block, size_t size) {
+    if (block != nullptr) munmap(block, RoundUp(size));
+}
+
+void ZeroBlock(void* block, size_t size) {
+#ifdef __linux__
+    // The pages of a private anonymous mapping that are handed back read as zeros when next touched.
+    if (madvise(block, RoundUp(size), MADV_DONTNEED) == 0) return;
+#endif
+    std::memset(block, 0, size);
+}

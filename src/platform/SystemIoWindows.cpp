@@ -118,6 +118,11 @@ void SysSleepMs(int ms) {
     if (ms > 0) Sleep(static_cast<DWORD>(ms));
 }
 
-void* AllocateAligned(size_t alignment, size_t size) { return _aligned_malloc(size, alignment); }
+// VirtualAlloc hands out zeroed pages aligned to 64 KB.
+void* AllocateZeroedBlock(size_t size) { return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 
-void FreeAligned(void* block) { _aligned_free(block); }
+void FreeZeroedBlock(void* block, size_t) {
+    if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void ZeroBlock(void* block, size_t size) { std::memset(block, 0, size); }

@@ -17,6 +17,9 @@ constexpr int64_t BUCKETS_PER_MB = 16384;
 constexpr int32_t MIN_HASH_MB = 16;
 constexpr int32_t MAX_HASH_MB = 8192;
 
+size_t HashBytes = 0;  // the size of the block HashTable points to
+int32_t HashMb = 0;    // and in megabytes (0: no table)
+
 inline uint64_t PackData(const THashEntry& e) {
     return static_cast<uint64_t>(static_cast<uint16_t>(e.move)) |
            static_cast<uint64_t>(static_cast<uint16_t>(e.value)) << 16 |
@@ -53,24 +56,32 @@ inline int ReplaceScore(const THashEntry& e) {
 
 }  // namespace
 
-void ResizeHash(int32_t sizeMb) {
+bool ResizeHash(int32_t sizeMb) {
     // Callers pass a power of two in range; anything else is brought to the nearest valid size below.
     int32_t mb = MIN_HASH_MB;
     while (mb < MAX_HASH_MB && mb * 2 <= sizeMb) mb *= 2;
-
-    FreeAligned(HashTable);
-    HashTable = nullptr;
-    // One spare entry beyond the last bucket; the block is cache-line aligned, so the size is rounded to 64.
-    size_t bytes = static_cast<size_t>(mb * ENTRIES_PER_MB + 1) * sizeof(THashSlot);
-    bytes = (bytes + 63) & ~static_cast<size_t>(63);
-    HashTable = static_cast<THashSlot*>(AllocateAligned(64, bytes));
-    if (HashTable == nullptr) {
-        std::fputs("out of memory for the transposition table\n", stderr);
-        std::exit(EXIT_FAILURE);
+    if (HashTable != nullptr && mb == HashMb) {
+        ClearHash();
+        return true;
     }
-    std::memset(static_cast<void*>(HashTable), 0, bytes);
+    // One spare entry beyond the last bucket. The new table is made before the old one goes, so that a
+    // failure leaves the old one in use.
+    const size_t bytes = static_cast<size_t>(mb * ENTRIES_PER_MB + 1) * sizeof(THashSlot);
+    void* block = AllocateZeroedBlock(bytes);
+    if (block == nullptr) return false;
+    FreeZeroedBlock(HashTable, HashBytes);
+    HashTable = static_cast<THashSlot*>(block);
+    HashBytes = bytes;
+    HashMb = mb;
     HashMask = static_cast<uint64_t>(mb * BUCKETS_PER_MB - 1);
+    return true;
 }
+
+void ClearHash() {
+    if (HashTable != nullptr) ZeroBlock(HashTable, HashBytes);
+}
+
+int32_t HashSizeMb() { return HashMb; }
 
 THashEntry LoadHashEntry(int64_t index) { return Load(HashTable[index]); }
 

@@ -63,8 +63,13 @@ inline int32_t ValueFromHash(int32_t v, int32_t ply) {
     return v;
 }
 
-// Frees the old table and makes a zeroed one of sizeMb megabytes (a power of two, 16..8192).
-void ResizeHash(int32_t sizeMb);
+// Makes the table sizeMb megabytes (a power of two, 16..8192) and empty; a table of that size already
+// there is only emptied. False when the system has no block that large: the old table stays as it was.
+bool ResizeHash(int32_t sizeMb);
+// Empties the table without making it anew.
+void ClearHash();
+// The table's size in megabytes, 0 while there is none.
+int32_t HashSizeMb();
 // Index of the entry holding key (refreshing its age), or -1; on a hit entry is a copy of it.
 int64_t ProbeHash(_hash key, THashEntry& entry);
 // Stores into the key's bucket, replacing the shallowest / oldest entry when the bucket is full.

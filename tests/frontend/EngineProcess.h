@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,9 +23,12 @@ inline long long InfoField(const std::string& info, const std::string& word) {
 class TEngineProcess {
   public:
     // workDir: the child's working directory ("" keeps ours); inputFile: stdin from that file instead of a pipe;
-    // nonBlockingOutput: the engine's stdout is a non-blocking pipe, as some interfaces hand it over.
+    // nonBlockingOutput: the engine's stdout is a non-blocking pipe, as some interfaces hand it over;
+    // addressSpaceLimit: the most memory the engine may map, in bytes (0: no limit of ours).
     explicit TEngineProcess(const std::string& workDir = "", const std::string& inputFile = "",
-                            bool nonBlockingOutput = false) {
+                            bool nonBlockingOutput = false, uint64_t addressSpaceLimit = 0) {
+        // An engine that has ended must fail the test, not kill it with SIGPIPE on the next command.
+        signal(SIGPIPE, SIG_IGN);
         int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
         if (inputFile.empty() && pipe(toChild) != 0) return;
         if (pipe(fromChild) != 0) return;
@@ -39,6 +44,10 @@ class TEngineProcess {
                 dup2(fd, STDIN_FILENO);
             }
             dup2(fromChild[1], STDOUT_FILENO);
+            if (addressSpaceLimit > 0) {
+                const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+            }
             for (int fd = 3; fd < 256; ++fd) close(fd);
             execl(TORVEX_BINARY, TORVEX_BINARY, static_cast<char*>(nullptr));
             _exit(127);

@@ -289,3 +289,33 @@ TEST_F(HashTable16, ConcurrentWritersOfOneSlotNeverMixTwoPositions) {
     EXPECT_FALSE(mixed) << "move " << HashMove(bad) << " value " << bad.value << " eval " << bad.eval << " typ "
                         << int(bad.typ);
 }
+
+// A new game (or the same size set again) empties the table where it is, without making it anew.
+TEST_F(HashTable16, ResizingToTheSameSizeEmptiesTheTableInPlace) {
+    const uint64_t buckets = HashMask + 1;
+    for (uint64_t b : {uint64_t{0}, buckets / 2, buckets - 1})
+        for (int i = 0; i < 4; ++i) StoreHash(BucketKey(b, i), 5, 9, BOUND_EXACT, QUIET, 1);
+    THashSlot* const table = HashTable;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) EXPECT_TRUE(ResizeHash(16));
+        else ClearHash();
+        EXPECT_EQ(HashTable, table);
+        EXPECT_EQ(HashSizeMb(), 16);
+        THashEntry e;
+        for (uint64_t b : {uint64_t{0}, buckets / 2, buckets - 1})
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(ProbeHash(BucketKey(b, i), e), -1) << b << " " << i;
+        bool allZero = true;
+        for (int64_t i = 0; i <= static_cast<int64_t>(buckets * 4); ++i) {
+            const THashEntry s = LoadHashEntry(i);
+            allZero = allZero && s.key == 0 && s.move == 0 && s.depth == 0 && s.typ == 0;
+        }
+        EXPECT_TRUE(allZero);
+        // the emptied table takes entries again
+        StoreHash(K, 7, 3, BOUND_LOWER, OTHER, 2);
+        EXPECT_GE(ProbeHash(K, e), 0);
+    }
+    // another size is a new table
+    EXPECT_TRUE(ResizeHash(32));
+    EXPECT_EQ(HashSizeMb(), 32);
+    EXPECT_EQ(HashMask, 32u * 16384 - 1);
+}
