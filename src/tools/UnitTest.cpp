@@ -194,7 +194,9 @@ void ReadSolutions(std::string answer) {
             TMove move = EntryMove(list.Entries[i]);
             if (san[i] == token || MoveToCoordinate(move) == token) {
                 matched = true;
-                if (SuiteSolutionCount < SUITE_MAX_SOLUTIONS) SuiteSolutions[SuiteSolutionCount++] = move;
+                bool listed = false;
+                for (int k = 0; k < SuiteSolutionCount; k++) listed = listed || SuiteSolutions[k] == move;
+                if (!listed) SuiteSolutions[SuiteSolutionCount++] = move;
             }
         }
         if (!matched) WriteLine(Printable("Warning: " + token + " is not a valid solution"));
@@ -331,14 +333,19 @@ void RunPerftSuite() {
         // A blank line holds no position; counting it would check the previous position against zeros.
         if (IsBlank(record)) continue;
         std::string rest = record;
-        SetFen(NextToken(rest, ';'), true);
+        analysed++;
+        // A refused position is an error of its own, never a check of the start position set up instead.
+        if (!SetFen(NextToken(rest, ';'), true)) {
+            WriteLine(Printable("Illegal position in: " + record + " - Skipped"));
+            WriteLine(std::to_string(analysed) + " positions analyzed, " + std::to_string(exact) + " counted exactly.");
+            continue;
+        }
         ShowBoard();
         for (int64_t& e : PerftExpected) e = 0;
         ReadPerftEntries(record, rest, maxDepth);
 
         int differed = 0;
         for (int d = 1; d <= maxDepth; d++) differed += PerftSuiteCount(d, true);
-        analysed++;
         if (differed == 0) exact++;
         WriteLine(std::to_string(analysed) + " positions analyzed, " + std::to_string(exact) + " counted exactly.");
         if (differed != 0) answer = PromptLine("Press <Enter> (Q to finish)");

@@ -9,7 +9,8 @@
 #include "tools/ToolCommands.h"  // the console commands "bench", "testsuite", "perftsuite", "valsuite"
 
 // Solutions of the current test-suite position and the streak of iterations that reported one of them.
-constexpr int SUITE_MAX_SOLUTIONS = 10;
+// Every move a "bm" list names is kept: a position has fewer legal moves than a move list holds.
+constexpr int SUITE_MAX_SOLUTIONS = MAX_MOVES;
 extern TMove SuiteSolutions[SUITE_MAX_SOLUTIONS];
 extern int32_t SuiteSolutionCount;
 extern int32_t SuiteStreak;

@@ -217,6 +217,32 @@ TEST_F(SuiteDialogue, EvalSuiteShowsEachLineUntilQuitAnswer) {
     EXPECT_TRUE(EndsWithReady(run.Output)) << run.Output;
 }
 
+// A record whose position is refused is an error line of its own: it is never checked against the start
+// position that the refused set-up leaves, nor counted as exact.
+TEST_F(SuiteDialogue, PerftSuiteRecordWithARefusedPositionIsAnError) {
+    const std::string impossible = "4k3/8/8/8/8/8/5P1P/r5Kq w - - 0 1 ;D1 20 ;D2 400";
+    const std::string garbage = "not a position ;D1 20 ;D2 400";
+    WriteFile("perft.epd", {impossible, garbage, START + " ;D1 20 ;D2 400"});
+    TRun run = Run("perftsuite\nperft\n2\nisready\nquit\n");
+    const std::string& out = run.Output;
+    EXPECT_NE(out.find("Illegal position in: " + impossible + " - Skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("Illegal position in: " + garbage + " - Skipped"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "PERFect! "), 2u);  // the last record's two depths only
+    EXPECT_NE(out.find("2 positions analyzed, 0 counted exactly."), std::string::npos);
+    EXPECT_NE(out.find("3 positions analyzed, 1 counted exactly."), std::string::npos);
+    EXPECT_EQ(Count(out, "Press <Enter>"), 0u);
+    EXPECT_TRUE(EndsWithReady(out)) << out;
+}
+
+// Every move of a long "bm" list counts: here the only mate is the eleventh.
+TEST_F(SuiteDialogue, TestSuiteKeepsEveryListedSolution) {
+    WriteFile("long.epd", {ROOK_MATE + " bm h1h2 h1h3 h1h4 h1h5 h1h6 h1g1 h1f1 h1e1 h1d1 h1c1 h1h8;"});
+    TRun run = Run("testsuite\nlong\n1\nisready\nquit\n", 60);
+    EXPECT_NE(run.Output.find("Solved: 1/1 Nodes: "), std::string::npos) << run.Output;
+    EXPECT_EQ(Count(run.Output, "NOT SOLVED!"), 0u);
+    EXPECT_EQ(Count(run.Output, "is not a valid solution"), 0u);
+}
+
 TEST_F(SuiteDialogue, TestSuiteSolvesReportsAndListsFailures) {
     const std::string longTitle =
         BACK_RANK + " bm Ra8#; id \"an identifier long enough to push the title past its cut\";";
@@ -284,8 +310,9 @@ TEST_F(SlowSuites, WholePerftSuiteToDepthSix) {
         if (line.find_first_not_of(" \t\r") != std::string::npos) records++;
     ASSERT_GT(records, 0);
     TRun run = Run("perftsuite\n" + TestDataPath("perftsuite.epd") + "\n6\nq\nquit\n", 3600);
+    // the suite's one unreachable position (bishops checking from both sides of the king) is refused
     std::string summary =
-        std::to_string(records) + " positions analyzed, " + std::to_string(records) + " counted exactly.";
+        std::to_string(records) + " positions analyzed, " + std::to_string(records - 1) + " counted exactly.";
     EXPECT_NE(run.Output.find(summary), std::string::npos) << run.Output.substr(run.Output.size() - 2000);
     EXPECT_EQ(Count(run.Output, "*WRONG!*"), 0u);
 }
