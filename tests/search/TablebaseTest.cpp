@@ -222,7 +222,8 @@ TEST_F(Tablebase, SearchStoresTheVerdictWithItsBound) {
     EXPECT_TRUE(TbProbeWanted(4));  // fewer pieces than the limit: every depth
 }
 
-TEST_F(Tablebase, PlayConvertsWinsAndHoldsDraws) {
+// Slow only under the sanitizers (a few seconds in a release build).
+TEST_F(Tablebase, SlowPlayConvertsWinsAndHoldsDraws) {
     struct Case {
         const char* fen;
         int winner;  // the side that must mate within the fifty-move rule; -1: a draw neither side may lose
