@@ -13,11 +13,12 @@ inline int Lsb(uint64_t bb) { return std::countr_zero(bb); }
 inline int Msb(uint64_t bb) { return 63 - std::countl_zero(bb); }
 
 // ---- packed midgame/endgame scores; the halves never carry into each other ----
-inline TScore MakeScore(int mg, int eg) {
+// Usable in constant tables as well.
+constexpr TScore MakeScore(int mg, int eg) {
     return static_cast<TScore>((static_cast<uint32_t>(eg & 0xFFFF) << 16) | static_cast<uint32_t>(mg & 0xFFFF));
 }
-inline int ScoreMg(TScore s) { return static_cast<int16_t>(static_cast<uint32_t>(s) & 0xFFFF); }
-inline int ScoreEg(TScore s) { return static_cast<int16_t>(static_cast<uint32_t>(s) >> 16); }
+constexpr int ScoreMg(TScore s) { return static_cast<int16_t>(static_cast<uint32_t>(s) & 0xFFFF); }
+constexpr int ScoreEg(TScore s) { return static_cast<int16_t>(static_cast<uint32_t>(s) >> 16); }
 
 // ---- squares and pieces ----
 inline int FileOf(int sq) { return sq & 7; }

@@ -13,9 +13,9 @@ constexpr int SafeCheckPenalty[7][2] = {{0, 0}, {0, 0}, {792, 1283}, {645, 967},
 // Danger weights of the king-zone and check terms.
 constexpr int WEAK_ZONE_SQUARE = 185;  // a king-zone square only the king or queen defends
 constexpr int UNSAFE_CHECK = 148;      // a check square that is covered but still there
-constexpr int NO_ENEMY_QUEEN = 873;    // attacks without a queen rarely mate
+constexpr int NO_ENEMY_QUEEN = -873;   // attacks without a queen rarely mate
 constexpr int DANGER_OFFSET = 37;
-constexpr int KNIGHT_DEFENDER = 100;   // a White knight next to its king defends it
+constexpr int KNIGHT_DEFENDER = -100;  // a White knight next to its king defends it
 constexpr int PIN_BLOCKER = 98;        // each piece pinned against (or masking) the Black king
 constexpr int DANGER_THRESHOLD = 100;  // below this the king is considered safe
 // The quadratic midgame penalty is capped so that it, the shelter and the flank term together
@@ -25,7 +25,7 @@ constexpr int DANGER_MG_CAP = 20000;
 // A king whose flank has no pawns at all is exposed in the endgame too.
 constexpr TScoreParts PawnlessFlank = {-17, -95};
 // Enemy attacks on the king's flank within our camp, per attacked square (double counts twice).
-constexpr int FLANK_ATTACK = 8;
+constexpr int FLANK_ATTACK = -8;
 
 // The files of the king's flank, by king file.
 constexpr uint64_t FA = FILE_A_BB;
@@ -92,13 +92,13 @@ int KingDangerSum(int us, int& flank) {
     flank = PopCount(flankAttacks) + PopCount(flankAttacks & st.DoubleAttacks[them]);
 
     danger += st.ZoneAttackers[them] * st.ZoneAttackWeight[them] + WEAK_ZONE_SQUARE * PopCount(st.KingZone[us] & weak) +
-              UNSAFE_CHECK * PopCount(unsafe) - NO_ENEMY_QUEEN * (PiecesOf(them, QUEEN) ? 0 : 1) + DANGER_OFFSET;
+              UNSAFE_CHECK * PopCount(unsafe) + NO_ENEMY_QUEEN * (PiecesOf(them, QUEEN) ? 0 : 1) + DANGER_OFFSET;
 
     // The two sums are not mirrors of each other: a knight guarding the White king eases it,
     // pieces masking the Black king add to its danger.
     if (KingDangerAsymmetry) {
         if (us == WHITE) {
-            if (st.AttackMap[WHITE][KNIGHT] & st.AttackMap[WHITE][KING]) danger -= KNIGHT_DEFENDER;
+            if (st.AttackMap[WHITE][KNIGHT] & st.AttackMap[WHITE][KING]) danger += KNIGHT_DEFENDER;
         } else {
             danger += PIN_BLOCKER * PopCount(st.PinBlockers[BLACK]);
         }
@@ -126,7 +126,7 @@ TScore KingSafety(int us) {
     if (danger > DANGER_THRESHOLD) score = ScoreAdd(score, KingDangerPenalty(danger));
     if (!(FlankMask[FileOf(Position.KingSq[us])] & EvalState.AllPawns))
         score = ScoreAdd(score, PackParts(PawnlessFlank));
-    return ScoreAdd(score, MakeScore(-FLANK_ATTACK * flank, 0));
+    return ScoreAdd(score, MakeScore(FLANK_ATTACK * flank, 0));
 }
 
 bool KingDangerAsymmetryActive() {

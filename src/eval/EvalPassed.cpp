@@ -19,7 +19,7 @@ constexpr int SAFE_STOP = 9;
 // The stop square is supported, or a rook or queen pushes from behind.
 constexpr int SUPPORTED_STOP = 5;
 // Edge pawns are easier to stop, per file from the centre.
-constexpr TScoreParts PassedFile = {11, 8};
+constexpr TScoreParts PassedFile = {-11, -8};
 
 inline int MinDistance(int a, int b) {
     const int d = Distance[a][b];
@@ -74,7 +74,7 @@ TScorePair EvaluatePassedPawns() {
                     bonus.Eg += k * w;
                 }
             }
-            AddParts(bonus, PassedFile, -FileEdgeDistance(FileOf(s)));
+            AddParts(bonus, PassedFile, FileEdgeDistance(FileOf(s)));
             AddParts(acc[us], bonus);
         }
     }

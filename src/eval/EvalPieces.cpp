@@ -42,26 +42,26 @@ constexpr TScoreParts KnightReachableOutpost = {31, 22};
 // A minor piece shielded by a pawn directly in front of it.
 constexpr TScoreParts MinorBehindPawn = {18, 3};
 // Minor pieces far from their own king are less useful in its defence (per step).
-constexpr TScoreParts KnightKingDistance = {8, 9};
-constexpr TScoreParts BishopKingDistance = {6, 9};
+constexpr TScoreParts KnightKingDistance = {-8, -9};
+constexpr TScoreParts BishopKingDistance = {-6, -9};
 // A bishop aiming at the enemy king zone through pieces, blocked only by pawns.
 constexpr TScoreParts BishopKingRing = {24, 0};
 // A bishop on an outpost square.
 constexpr TScoreParts BishopOutpost = {30, 23};
 // Own pawns on the bishop's square colour hem it in, more so with a blocked centre.
-constexpr TScoreParts BishopPawns = {3, 7};
+constexpr TScoreParts BishopPawns = {-3, -7};
 // Enemy pawns on the bishop's diagonals.
-constexpr TScoreParts BishopXrayPawns = {4, 5};
+constexpr TScoreParts BishopXrayPawns = {-4, -5};
 // A bishop that sweeps the centre along a long diagonal.
 constexpr TScoreParts BishopLongDiagonal = {45, 0};
 // A rook whose file runs into the enemy king zone.
 constexpr TScoreParts RookKingFile = {16, 0};
 // A rook on the same file as a queen.
 constexpr TScoreParts RookOnQueenFile = {6, 11};
-// A rook shut in by its own king, worse when castling can no longer free it.
-constexpr TScoreParts TrappedRook = {55, 13};
+// A rook shut in by its own king, twice as bad when castling can no longer free it.
+constexpr TScoreParts TrappedRook = {-55, -13};
 // A queen that can be pinned or hit by a discovered attack from an enemy slider.
-constexpr TScoreParts WeakQueen = {56, 15};
+constexpr TScoreParts WeakQueen = {-56, -15};
 // A queen deep in the enemy camp where no pawn can chase her.
 constexpr TScoreParts QueenInfiltration = {-2, 14};
 
@@ -177,7 +177,7 @@ TScorePair EvaluateKnights() {
         else if (b & outposts & ~Position.Colors[c]) AddParts(acc[c], KnightReachableOutpost);
 
         if (PawnInFront(c, s)) AddParts(acc[c], MinorBehindPawn);
-        AddParts(acc[c], KnightKingDistance, -Distance[Position.KingSq[c]][s]);
+        AddParts(acc[c], KnightKingDistance, Distance[Position.KingSq[c]][s]);
     }
     AddMobility(mob);
     return PackPair(acc);
@@ -201,15 +201,15 @@ TScorePair EvaluateBishops() {
         if (!(b & st.KingZone[e]) && (pawnLines & st.KingZone[e])) AddParts(acc[c], BishopKingRing);
         if (OutpostSquares(c) & SquareBB(s)) AddParts(acc[c], BishopOutpost);
         if (PawnInFront(c, s)) AddParts(acc[c], MinorBehindPawn);
-        AddParts(acc[c], BishopKingDistance, -Distance[Position.KingSq[c]][s]);
+        AddParts(acc[c], BishopKingDistance, Distance[Position.KingSq[c]][s]);
 
         const uint64_t ownPawns = st.PawnSet[c];
         const int p = PopCount(ownPawns & ((DARK_SQUARES & SquareBB(s)) ? DARK_SQUARES : LIGHT_SQUARES));
         const int f = PopCount(ownPawns & CENTER_FILES & ShiftDown(c, Position.Occupied)) +
                       ((st.AttackMap[c][PAWN] & SquareBB(s)) ? 0 : 1);
-        AddParts(acc[c], BishopPawns, -p * f);
+        AddParts(acc[c], BishopPawns, p * f);
 
-        AddParts(acc[c], BishopXrayPawns, -PopCount(st.PawnSet[e] & PseudoAttacks[BISHOP][s]));
+        AddParts(acc[c], BishopXrayPawns, PopCount(st.PawnSet[e] & PseudoAttacks[BISHOP][s]));
         if (PopCount(pawnLines & CENTER_SQUARES) >= 2) AddParts(acc[c], BishopLongDiagonal);
     }
     AddMobility(mob);
@@ -240,7 +240,7 @@ TScorePair EvaluateRooks() {
             const int rf = FileOf(s);
             if ((kf < 4) == (rf < kf)) {
                 const int rights = Position.Castling & CastlingMaskOf(c);
-                AddParts(acc[c], TrappedRook, rights ? -1 : -2);
+                AddParts(acc[c], TrappedRook, rights ? 1 : 2);
             }
         }
     }
@@ -267,7 +267,7 @@ TScorePair EvaluateQueens() {
         for (uint64_t sn = snipers; sn; sn &= sn - 1) {
             const uint64_t between = BetweenBB[s][Lsb(sn)] & o;
             if (between && !(between & (between - 1))) {
-                AddParts(acc[c], WeakQueen, -1);
+                AddParts(acc[c], WeakQueen);
                 break;
             }
         }

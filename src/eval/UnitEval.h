@@ -9,11 +9,6 @@
 // term functions in EvalTerms.h.
 #include "eval/EvalTerms.h"
 
-// MakeScore usable in constant tables.
-constexpr TScore ConstScore(int mg, int eg) {
-    return static_cast<TScore>((static_cast<uint32_t>(eg & 0xFFFF) << 16) | static_cast<uint32_t>(mg & 0xFFFF));
-}
-
 // Static score of the global position, from the side to move's point of view.
 int Evaluate();
 // Every term summed, White's point of view, before the blend; leaves the material and pawn entries current.

@@ -12,14 +12,14 @@ namespace {
 // Chain bonus by relative rank for a pawn that is supported or stands in a phalanx.
 constexpr int PawnChainBonus[7] = {0, 7, 8, 12, 29, 48, 86};
 // A pawn blocked by an enemy pawn on its fifth, sixth or seventh rank.
-constexpr TScore BlockedPawnBonus[3] = {ConstScore(-11, -4), ConstScore(-3, 4), ConstScore(0, 0)};
+constexpr TScore BlockedPawnBonus[3] = {MakeScore(-11, -4), MakeScore(-3, 4), MakeScore(0, 0)};
 constexpr int SupportBonus = 21;
-constexpr TScore DoubledIsolatedPenalty = ConstScore(-11, -56);
-constexpr TScore IsolatedPenalty = ConstScore(-5, -15);
-constexpr TScore BackwardPenalty = ConstScore(-9, -24);
-constexpr TScore UnopposedWeakPenalty = ConstScore(-13, -27);
-constexpr TScore DoubledPenalty = ConstScore(-11, -56);
-constexpr TScore DoubleLeverPenalty = ConstScore(0, -56);
+constexpr TScore DoubledIsolatedPenalty = MakeScore(-11, -56);
+constexpr TScore IsolatedPenalty = MakeScore(-5, -15);
+constexpr TScore BackwardPenalty = MakeScore(-9, -24);
+constexpr TScore UnopposedWeakPenalty = MakeScore(-13, -27);
+constexpr TScore DoubledPenalty = MakeScore(-11, -56);
+constexpr TScore DoubleLeverPenalty = MakeScore(0, -56);
 
 // King shelter by distance of the file from the edge and relative rank of the own pawn (midgame).
 // clang-format off
@@ -28,18 +28,19 @@ constexpr int ShelterTable[4][7] = {
     {-43, 61, 35, -49, -29, -11, -63},
     {-10, 75, 23, -2, 32, 3, -45},
     {-39, -13, -29, -52, -48, -67, -166}};
-// Enemy pawns storming the king, by file distance from the edge and their rank (midgame).
+// Enemy pawns storming the king, by file distance from the edge and their rank (midgame; a dangerous
+// storm is negative).
 constexpr int StormTable[4][7] = {
-    {85, -289, -166, 97, 50, 45, 50},
-    {46, -25, 122, 45, 37, -10, 20},
-    {-6, 51, 168, 34, -2, -22, -14},
-    {-15, -11, 101, 4, 11, -15, -29}};
+    {-85, 289, 166, -97, -50, -45, -50},
+    {-46, 25, -122, -45, -37, 10, -20},
+    {6, -51, -168, -34, 2, 22, 14},
+    {15, 11, -101, -4, -11, 15, 29}};
 // An enemy storm pawn that stands right in front of an own shelter pawn.
 constexpr TScore BlockedStormTable[7] = {
-    ConstScore(0, 0), ConstScore(0, 0), ConstScore(-76, -78), ConstScore(10, -15),
-    ConstScore(7, -10), ConstScore(4, -6), ConstScore(1, -2)};
-constexpr TScore ShelterBase = ConstScore(5, 5);
-constexpr int KingPawnDistanceWeight = 16;
+    MakeScore(0, 0), MakeScore(0, 0), MakeScore(-76, -78), MakeScore(10, -15),
+    MakeScore(7, -10), MakeScore(4, -6), MakeScore(1, -2)};
+constexpr TScore ShelterBase = MakeScore(5, 5);
+constexpr int KingPawnDistanceWeight = -16;
 
 inline int CastlingRightsOf(int colour) { return Position.Castling & CastlingMaskOf(colour); }
 
@@ -139,7 +140,7 @@ TScore ShelterAt(int us, int q) {
         if (ro != 0 && ro == rt - 1) {
             mg += ScoreMg(BlockedStormTable[rt]);
             eg += ScoreEg(BlockedStormTable[rt]);
-        } else mg -= StormTable[d][rt];
+        } else mg += StormTable[d][rt];
     }
     return MakeScore(mg, eg);
 }
@@ -198,7 +199,7 @@ TScore KingShelter(int us) {
     if (PseudoAttacks[KING][k] & ourPawns) m = 1;
     else
         for (uint64_t b = ourPawns; b; b &= b - 1) m = std::min<int>(m, Distance[k][Lsb(b)]);
-    best = ScoreAdd(best, MakeScore(0, -KingPawnDistanceWeight * m));
+    best = ScoreAdd(best, MakeScore(0, KingPawnDistanceWeight * m));
 
     e.Shelter[us] = best;
     return best;
