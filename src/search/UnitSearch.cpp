@@ -972,8 +972,75 @@ std::string PvToText(const TPv& line) {
 
 namespace {
 
+// The last line shown for the best move, and the search depth it belongs to.
+TPv LastShownLine = {0, {}};
+int32_t LastShownDepth = 0;
+
+// The table's move for the current position, read without touching the entry (the search must not see
+// that a line was shown); 0 when there is none.
+TMove TableMove() {
+    if (HashTable == nullptr) return 0;
+    const _hash key = Position.Key;
+    const int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & HashMask) * 4);
+    for (int64_t i = first; i < first + 4; i++) {
+        const THashEntry e = LoadHashEntry(i);
+        if (e.key == key) return HashMove(e);
+    }
+    return 0;
+}
+
+// The legal move of the position that equals a stored move (its low 16 bits), or 0.
+TMove LegalMoveFor(TMove stored) {
+    TMoveList list;
+    const int n = GenerateLegal(0, list);
+    for (int i = 0; i < n; i++)
+        if (EntryMove(list.Entries[i]) == (stored & 0xFFFFu)) return EntryMove(list.Entries[i]);
+    return 0;
+}
+
+// The line as it is shown, for the output only: where the search's line stops before the mate it reports
+// or before the iteration's depth (a hash hit cut it), it goes on with the table's moves, each checked
+// legal, up to a position the line has met before.
+TPv ShownLine(const TPv& line, int32_t score) {
+    int32_t wanted = IterationDepth;
+    if (score > MATE_BOUND) wanted = MATE_SCORE - score + 1;
+    if (score < -MATE_BOUND) wanted = MATE_SCORE + score + 1;
+    wanted = std::min(wanted, MAX_PV);
+    TPv shown = {0, {}};
+    TUndoInfo undos[MAX_PV + 1];
+    _hash keys[MAX_PV + 1];
+    auto play = [&](TMove stored) {
+        const TMove m = stored == 0 ? 0 : LegalMoveFor(stored);
+        if (m == 0) return false;
+        TCheckInfo ci;
+        InitCheckInfo(ci);
+        keys[shown.Length] = Position.Key;
+        SaveState(undos[shown.Length]);
+        MakeMove(m, undos[shown.Length], GivesCheck(m, ci));
+        shown.Moves[++shown.Length] = m;
+        return true;
+    };
+    for (int i = 1; i <= std::min(line.Length, MAX_PV) && play(line.Moves[i]); i++) {}
+    while (shown.Length < wanted) {
+        bool repeated = false;
+        for (int k = 0; k < shown.Length && !repeated; k++) repeated = keys[k] == Position.Key;
+        if (repeated || !play(TableMove())) break;
+    }
+    for (int k = shown.Length; k >= 1; k--) UnmakeMove(shown.Moves[k], undos[k - 1]);
+    return shown;
+}
+
 // The text of an info line; multiPv 0 leaves the multipv field out.
-std::string InfoText(int32_t score, const TPv& line, int kind, int multiPv) {
+std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) {
+    TPv line = ShownLine(searched, score);
+    if (multiPv <= 1) {
+        // A shorter line of the same first move (after a fail-low or fail-high) keeps the last full one.
+        if (IterationDepth < LastShownDepth) LastShownLine.Length = 0;
+        if (line.Length < LastShownLine.Length && line.Length > 0 && line.Moves[1] == LastShownLine.Moves[1])
+            line = LastShownLine;
+        LastShownLine = line;
+        LastShownDepth = IterationDepth;
+    }
     const uint64_t elapsed = ElapsedMs();
     const uint64_t nps = elapsed == 0 ? 9999999 : SearchLimits.NodeCount * 1000 / elapsed;
     std::string text = "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth);
