@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 
 bool LimitStrength = false;
@@ -9,30 +10,48 @@ int32_t StrengthElo = MIN_STRENGTH_ELO;
 
 namespace {
 
-// Nodes per move at the lowest rating, and the rating gain that doubles them.
-constexpr double BASE_NODES = 400.0;
-constexpr double ELO_PER_DOUBLING = 125.0;
-// Misjudgement at the lowest rating, and the rating from which moves are judged without error.
-constexpr double BASE_ERROR = 250.0;
-constexpr double FLAWLESS_ELO = 2700.0;
+// Measured points of the scale: at the rating, the nodes a move may take and the largest misjudgement (in
+// internal units); between them the logarithm of the nodes and the error run linearly. Set by matches at
+// 10+0.1 against a reference engine limited to the same rating; from the top points on the engine plays at
+// its full strength (the clock, not the budget, ends its searches).
+struct TStrengthPoint {
+    int32_t Elo;
+    double Nodes;
+    double Error;
+};
+constexpr TStrengthPoint STRENGTH_POINTS[] = {
+    {1350, 1440, 207}, {1500, 6500, 157}, {2000, 263000, 33}, {2500, 1e9, 0}, {2850, 1e9, 0},
+};
 
 std::mt19937& Random() {
     static std::mt19937 generator(std::random_device{}());
     return generator;
 }
 
-int32_t ClampElo(int32_t elo) { return std::clamp(elo, MIN_STRENGTH_ELO, MAX_STRENGTH_ELO); }
+// The two neighbouring points of the rating and its share of the way from the first to the second.
+void Interpolate(int32_t elo, const TStrengthPoint*& low, const TStrengthPoint*& high, double& share) {
+    elo = std::clamp(elo, MIN_STRENGTH_ELO, MAX_STRENGTH_ELO);
+    high = std::begin(STRENGTH_POINTS) + 1;
+    while (high + 1 < std::end(STRENGTH_POINTS) && high->Elo < elo) high++;
+    low = high - 1;
+    share = static_cast<double>(elo - low->Elo) / (high->Elo - low->Elo);
+}
 
 }  // namespace
 
 uint64_t StrengthNodeBudget(int32_t elo) {
-    const double doublings = (ClampElo(elo) - MIN_STRENGTH_ELO) / ELO_PER_DOUBLING;
-    return static_cast<uint64_t>(BASE_NODES * std::exp2(doublings));
+    const TStrengthPoint *low, *high;
+    double share;
+    Interpolate(elo, low, high, share);
+    const double nodes = std::exp2(std::log2(low->Nodes) + share * (std::log2(high->Nodes) - std::log2(low->Nodes)));
+    return static_cast<uint64_t>(nodes);
 }
 
 int32_t StrengthError(int32_t elo) {
-    const double share = (FLAWLESS_ELO - ClampElo(elo)) / (FLAWLESS_ELO - MIN_STRENGTH_ELO);
-    return static_cast<int32_t>(std::lround(BASE_ERROR * std::max(share, 0.0)));
+    const TStrengthPoint *low, *high;
+    double share;
+    Interpolate(elo, low, high, share);
+    return static_cast<int32_t>(std::lround(low->Error + share * (high->Error - low->Error)));
 }
 
 int ChooseStrengthLine(const int32_t* scores, int count, int32_t elo) {

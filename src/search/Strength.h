@@ -7,14 +7,14 @@
 
 constexpr int32_t MIN_STRENGTH_ELO = 1350;
 constexpr int32_t MAX_STRENGTH_ELO = 2850;
-// Lines searched at a limited strength, among which the move is chosen.
+// Lines searched at a limited strength with an error, among which the move is chosen.
 constexpr int32_t STRENGTH_LINES = 4;
 
 // UCI options UCI_LimitStrength and UCI_Elo.
 extern bool LimitStrength;
 extern int32_t StrengthElo;
 
-// The nodes a move may take at the given rating.
+// The nodes a move may take at the given rating (beyond any real limit at the top of the scale).
 uint64_t StrengthNodeBudget(int32_t elo);
 // The largest misjudgement in centipawns (internal units) at the given rating.
 int32_t StrengthError(int32_t elo);

@@ -866,9 +866,10 @@ void SortLines(int lines) {
         }
 }
 
-// Lines searched: MultiPV, or more at a limited strength (to choose from), never more than the root moves.
+// Lines searched: MultiPV, or more when a limited strength chooses among them, never more than the root moves.
 int LineCount() {
-    const int wanted = LimitStrength ? std::max(MultiPV, STRENGTH_LINES) : MultiPV;
+    const bool choosing = LimitStrength && StrengthError(StrengthElo) > 0;
+    const int wanted = choosing ? std::max(MultiPV, STRENGTH_LINES) : MultiPV;
     return std::clamp(wanted, 1, std::max(RootMoveCount, 1));
 }
 

@@ -9,12 +9,13 @@ TEST(Strength, BudgetAndErrorFollowTheRating) {
     uint64_t lastBudget = 0;
     int32_t lastError = 1 << 30;
     for (int32_t elo = MIN_STRENGTH_ELO; elo <= MAX_STRENGTH_ELO; elo += 50) {
-        EXPECT_GT(StrengthNodeBudget(elo), lastBudget) << elo;
+        EXPECT_GE(StrengthNodeBudget(elo), lastBudget) << elo;
         EXPECT_LE(StrengthError(elo), lastError) << elo;
         lastBudget = StrengthNodeBudget(elo);
         lastError = StrengthError(elo);
     }
     EXPECT_GT(StrengthError(MIN_STRENGTH_ELO), 0);
+    EXPECT_GT(StrengthNodeBudget(2000), StrengthNodeBudget(1500));
     EXPECT_EQ(StrengthError(MAX_STRENGTH_ELO), 0);
     // ratings outside the range count as its ends
     EXPECT_EQ(StrengthNodeBudget(100), StrengthNodeBudget(MIN_STRENGTH_ELO));
@@ -56,7 +57,7 @@ class LimitedSearch : public SearchFixture {
 
 // The search keeps to the budget, answers with a legal move, and leaves the node limit as it found it.
 TEST_F(LimitedSearch, SearchKeepsToTheBudget) {
-    for (int32_t elo : {MIN_STRENGTH_ELO, 2000, 2500}) {
+    for (int32_t elo : {MIN_STRENGTH_ELO, 1600, 1800}) {
         Setup("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
         LimitStrength = true;
         StrengthElo = elo;
@@ -88,4 +89,17 @@ TEST_F(LimitedSearch, LowRatingVariesCloseMovesOnly) {
         StrengthElo = MIN_STRENGTH_ELO;
         EXPECT_EQ(Lines(Capture([] { RunSearch(); })).back(), "bestmove d1d5");
     }
+}
+
+// At the top of the scale nothing is held back: the search is the one of an unlimited engine.
+TEST_F(LimitedSearch, TopOfTheScaleIsTheFullSearch) {
+    auto nodesAtDepth = [](bool limited) {
+        Setup("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        LimitStrength = limited;
+        StrengthElo = MAX_STRENGTH_ELO;
+        SearchLimits.DepthLimit = 8;
+        Capture([] { RunSearch(); });
+        return SearchLimits.NodeCount;
+    };
+    EXPECT_EQ(nodesAtDepth(true), nodesAtDepth(false));
 }
