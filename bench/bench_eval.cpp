@@ -1,5 +1,7 @@
 // Evaluations per second over a fixed set of middlegame and endgame positions with warm hash
-// tables. Reports the positions that reach the piece terms (full evaluations) and the whole set.
+// tables. Reports the positions that reach the piece terms (full evaluations) and the whole set;
+// then the network: built from nothing, and kept incrementally through make, evaluate, unmake of
+// every legal move as in a search.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "eval/Nnue.h"
 #include "eval/UnitEval.h"
 #include "eval/UnitMaterial.h"
 #include "eval/UnitPawns.h"
@@ -52,6 +55,51 @@ double EvalsPerSecond(const std::vector<TPosition>& positions, int rounds, int& 
     return evals / seconds;
 }
 
+// Network evaluations of the positions from nothing.
+double FreshPerSecond(const std::vector<std::string>& fens, int rounds, int& sink) {
+    std::vector<TPosition> positions;
+    for (const std::string& fen : fens) {
+        SetFen(fen, false);
+        positions.push_back(Position);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t evals = 0;
+    for (int r = 0; r < rounds; ++r)
+        for (const TPosition& p : positions) {
+            Position = p;
+            sink += NnueEvaluateFresh();
+            ++evals;
+        }
+    return evals / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Make, evaluate, unmake of every legal move: one accumulator update and one output each.
+double IncrementalPerSecond(const std::vector<std::string>& fens, int rounds, int& sink) {
+    double seconds = 0;
+    uint64_t evals = 0;
+    for (const std::string& fen : fens) {
+        SetFen(fen, false);
+        sink += NnueEvaluate();
+        TMoveList list;
+        const int n = GenerateLegal(0, list);
+        TCheckInfo ci;
+        InitCheckInfo(ci);
+        const auto start = std::chrono::steady_clock::now();
+        for (int r = 0; r < rounds; ++r)
+            for (int i = 0; i < n; ++i) {
+                const TMove m = EntryMove(list.Entries[i]);
+                TUndoInfo undo;
+                SaveState(undo);
+                MakeMove(m, undo, GivesCheck(m, ci));
+                sink += NnueEvaluate();
+                UnmakeMove(m, undo);
+                ++evals;
+            }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return evals / seconds;
+}
+
 }  // namespace
 
 int main() {
@@ -77,6 +125,14 @@ int main() {
     std::printf("positions: %zu (%zu reach the piece terms)\n", all.size(), full.size());
     std::printf("full evaluations per second: %.0f\n", fullRate);
     std::printf("all positions, evaluations per second: %.0f\n", allRate);
+    const std::vector<std::string> fens(std::begin(BenchFens), std::end(BenchFens));
+    SetUseNnue(true);
+    const double freshRate = FreshPerSecond(fens, 50000, sink);
+    const double incrementalRate = IncrementalPerSecond(fens, 5000, sink);
+    SetUseNnue(false);
+    std::printf("network from nothing, evaluations per second: %.0f\n", freshRate);
+    std::printf("network kept through make/unmake, evaluations per second: %.0f (with the make and unmake)\n",
+                incrementalRate);
     std::printf("checksum: %d\n", sink);
     return 0;
 }

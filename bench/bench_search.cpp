@@ -1,10 +1,13 @@
 // Search benchmark: a fixed set of positions, each searched from a new game to a fixed depth.
-// Prints nodes, time and nodes per second per position and in total. Usage: bench_search [depth]
+// Prints nodes, time and nodes per second per position and in total. Usage: bench_search [depth] [nnue]
+// ("nnue" searches with the network evaluation).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/UnitMoves.h"
+#include "eval/Nnue.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
@@ -38,6 +41,8 @@ int main(int argc, char** argv) {
     InitEngineTables();
     MIN_TIME_TO_SHOW_STATS = 3600000;
     MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
+    SetUseNnue(argc > 2 && std::strcmp(argv[2], "nnue") == 0);
+    std::printf("evaluation: %s\n", UseNnue ? "network" : "hand-made");
 #if defined(TORVEX_NO_SELECTIVE) && TORVEX_NO_SELECTIVE
     std::printf("search benchmark, depth %d, selective rules OFF\n", depth);
 #else

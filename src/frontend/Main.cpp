@@ -2,7 +2,8 @@
 // "torvex bench [depth]" runs the signature benchmark instead and exits; "torvex --version" prints the
 // version and build information and exits; "torvex datagen ..." generates self-play training data;
 // "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
-// network's score of each position.
+// network's score of each position; "torvex train ..." trains a network on generated data; "torvex
+// label ..." adds positions scored by the hand-made evaluation.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "tools/Bench.h"
 #include "tools/DataGen.h"
 #include "tools/EvalNet.h"
+#include "tools/Label.h"
+#include "tools/Train.h"
 #include "tools/Tuner.h"
 
 #ifndef TORVEX_VERSION
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
         return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH);
     }
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "train") == 0) return RunTrain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "label") == 0) return RunLabel(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");
     if (argc > 1 && std::strcmp(argv[1], "tune") == 0) return RunTune(argc, argv);
     InitConsole();

@@ -1,0 +1,98 @@
+#include "tools/Label.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/UnitMoves.h"
+#include "eval/UnitEval.h"
+#include "tools/DataGen.h"
+
+namespace {
+
+struct TLabelOptions {
+    std::string Out;
+    std::vector<std::string> Data;
+    int Walks = 4;     // random walks from each record's position
+    int MaxPlies = 4;  // each walk is 1..MaxPlies random legal plies long
+    uint64_t Seed = 1;
+};
+
+bool ParseLabelOptions(int argc, char** argv, TLabelOptions& o) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "help" || name == "--help") return false;
+        if (name.rfind("--", 0) != 0) {
+            o.Data.push_back(name);
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const std::string value = argv[++i];
+        const long v = std::strtol(value.c_str(), nullptr, 10);
+        if (name == "--out") o.Out = value;
+        else if (name == "--walks" && v >= 1 && v <= 100) o.Walks = static_cast<int>(v);
+        else if (name == "--plies" && v >= 1 && v <= 20) o.MaxPlies = static_cast<int>(v);
+        else if (name == "--seed" && v >= 0) o.Seed = static_cast<uint64_t>(v);
+        else return false;
+    }
+    return !o.Out.empty() && !o.Data.empty();
+}
+
+}  // namespace
+
+int RunLabel(int argc, char** argv) {
+    TLabelOptions o;
+    if (!ParseLabelOptions(argc, argv, o)) {
+        std::fprintf(stderr, "usage: torvex label --out FILE [--walks N (4)] [--plies N (4)] [--seed N (1)] DATA...\n");
+        return 1;
+    }
+    std::ofstream out(o.Out, std::ios::binary);
+    if (!out) {
+        std::fprintf(stderr, "label: cannot write %s\n", o.Out.c_str());
+        return 1;
+    }
+    std::mt19937_64 rng(o.Seed);
+    uint64_t read = 0, written = 0;
+    for (const std::string& path : o.Data) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "label: cannot read %s\n", path.c_str());
+            return 1;
+        }
+        TDataRecord record;
+        while (in.read(reinterpret_cast<char*>(&record), sizeof(record))) {
+            ++read;
+            // the evaluation's drift towards the fifty-move draw is no part of what is learnt
+            record.Rule50 = 0;
+            const std::string fen = RecordToFen(record);
+            for (int w = 0; w < o.Walks; ++w) {
+                if (!SetFen(fen, false)) break;
+                const int plies = 1 + static_cast<int>(rng() % o.MaxPlies);
+                for (int p = 0; p < plies; ++p) {
+                    TMoveList list;
+                    const int n = GenerateLegal(0, list);
+                    if (n == 0) break;
+                    const TMove m = EntryMove(list.Entries[rng() % n]);
+                    TCheckInfo ci;
+                    InitCheckInfo(ci);
+                    TUndoInfo undo;
+                    SaveState(undo);
+                    MakeMove(m, undo, GivesCheck(m, ci));
+                }
+                if (Position.Checkers) continue;
+                TDataRecord r = EncodePosition();
+                r.Score = static_cast<int16_t>(Evaluate());
+                r.Result = record.Result;
+                r.Ply = record.Ply;
+                out.write(reinterpret_cast<const char*>(&r), sizeof(r));
+                ++written;
+            }
+        }
+    }
+    std::printf("%llu records read, %llu written to %s\n", static_cast<unsigned long long>(read),
+                static_cast<unsigned long long>(written), o.Out.c_str());
+    return out ? 0 : 1;
+}
