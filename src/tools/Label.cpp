@@ -17,7 +17,7 @@ struct TLabelOptions {
     std::string Out;
     std::vector<std::string> Data;
     int Walks = 4;     // random walks from each record's position
-    int MaxPlies = 4;  // each walk is 1..MaxPlies random legal plies long
+    int MaxPlies = 4;  // each walk is 1..MaxPlies random legal plies long; 0 rescores the positions themselves
     uint64_t Seed = 1;
 };
 
@@ -34,7 +34,7 @@ bool ParseLabelOptions(int argc, char** argv, TLabelOptions& o) {
         const long v = std::strtol(value.c_str(), nullptr, 10);
         if (name == "--out") o.Out = value;
         else if (name == "--walks" && v >= 1 && v <= 100) o.Walks = static_cast<int>(v);
-        else if (name == "--plies" && v >= 1 && v <= 20) o.MaxPlies = static_cast<int>(v);
+        else if (name == "--plies" && v >= 0 && v <= 20) o.MaxPlies = static_cast<int>(v);
         else if (name == "--seed" && v >= 0) o.Seed = static_cast<uint64_t>(v);
         else return false;
     }
@@ -65,12 +65,10 @@ int RunLabel(int argc, char** argv) {
         TDataRecord record;
         while (in.read(reinterpret_cast<char*>(&record), sizeof(record))) {
             ++read;
-            // the evaluation's drift towards the fifty-move draw is no part of what is learnt
-            record.Rule50 = 0;
             const std::string fen = RecordToFen(record);
             for (int w = 0; w < o.Walks; ++w) {
                 if (!SetFen(fen, false)) break;
-                const int plies = 1 + static_cast<int>(rng() % o.MaxPlies);
+                const int plies = o.MaxPlies == 0 ? 0 : 1 + static_cast<int>(rng() % o.MaxPlies);
                 for (int p = 0; p < plies; ++p) {
                     TMoveList list;
                     const int n = GenerateLegal(0, list);
@@ -83,7 +81,10 @@ int RunLabel(int argc, char** argv) {
                     MakeMove(m, undo, GivesCheck(m, ci));
                 }
                 if (Position.Checkers) continue;
+                // the evaluation's drift towards the fifty-move draw is no part of what is learnt
                 TDataRecord r = EncodePosition();
+                r.Rule50 = 0;
+                if (!SetFen(RecordToFen(r), false)) continue;
                 r.Score = static_cast<int16_t>(Evaluate());
                 r.Result = record.Result;
                 r.Ply = record.Ply;

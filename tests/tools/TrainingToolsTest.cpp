@@ -1,0 +1,109 @@
+// Network training tools: the labeller's records and the trainer's output, on a small record file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestSetup.h"
+#include "eval/Nnue.h"
+#include "eval/UnitEval.h"
+#include "tools/DataGen.h"
+#include "tools/Label.h"
+#include "tools/Train.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Fens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R w KQ - 0 9",
+};
+
+int RunTool(int (*tool)(int, char**), std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return tool(static_cast<int>(argv.size()), argv.data());
+}
+
+std::vector<TDataRecord> ReadAll(const std::string& path) {
+    std::vector<TDataRecord> records;
+    std::ifstream in(path, std::ios::binary);
+    TDataRecord r;
+    while (in.read(reinterpret_cast<char*>(&r), sizeof(r))) records.push_back(r);
+    return records;
+}
+
+class TrainingTools : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { InitEngineForTests(); }
+    void SetUp() override {
+        dir = (fs::temp_directory_path() / ("torvex-train-" + std::to_string(::getpid()))).string();
+        fs::create_directories(dir);
+        std::ofstream out(dir + "/games.bin", std::ios::binary);
+        for (int copy = 0; copy < 50; ++copy)
+            for (const char* fen : Fens) {
+                ASSERT_TRUE(SetFen(fen, false));
+                TDataRecord r = EncodePosition();
+                r.Score = static_cast<int16_t>(copy % 2 ? 120 : -80);
+                r.Result = static_cast<uint8_t>(copy % 3);
+                out.write(reinterpret_cast<const char*>(&r), sizeof(r));
+            }
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        LoadNetworkFile("<built-in>");
+        SetFen(StartFen, false);
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(TrainingTools, LabelledPositionsAreQuietAndScoredByTheEvaluation) {
+    ASSERT_EQ(RunTool(RunLabel, {"torvex", "label", "--out", dir + "/labelled.bin", "--walks", "3", "--seed", "5",
+                                 dir + "/games.bin"}),
+              0);
+    const std::vector<TDataRecord> records = ReadAll(dir + "/labelled.bin");
+    ASSERT_GT(records.size(), 300u);
+    for (const TDataRecord& r : records) {
+        const std::string fen = RecordToFen(r);
+        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        EXPECT_EQ(Position.Checkers, 0u) << fen;
+        EXPECT_EQ(r.Score, Evaluate()) << fen;
+        EXPECT_LE(r.Result, 2);
+    }
+    // walks of no plies score the given positions themselves
+    ASSERT_EQ(RunTool(RunLabel, {"torvex", "label", "--out", dir + "/same.bin", "--walks", "1", "--plies", "0",
+                                 dir + "/games.bin"}),
+              0);
+    const std::vector<TDataRecord> same = ReadAll(dir + "/same.bin");
+    const std::vector<TDataRecord> games = ReadAll(dir + "/games.bin");
+    ASSERT_EQ(same.size(), games.size());
+    for (size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].Occupied, games[i].Occupied);
+}
+
+TEST_F(TrainingTools, TrainedNetworkLoadsAndRefusesBadOptions) {
+    const std::string net = dir + "/net.bin";
+    ASSERT_EQ(RunTool(RunTrain, {"torvex", "train", "--out", net, "--epochs", "2", "--batch", "64", "--threads", "2",
+                                 "--mirror", dir + "/games.bin"}),
+              0);
+    EXPECT_EQ(fs::file_size(net), NNUE_FILE_SIZE);
+    EXPECT_EQ(LoadNetworkFile(net), "");
+    const std::vector<std::vector<std::string>> bad = {
+        {"torvex", "train", dir + "/games.bin"},                                 // no --out
+        {"torvex", "train", "--out", net},                                       // no data
+        {"torvex", "train", "--out", net, "--epochs", "0", dir + "/games.bin"},  // out of range
+        {"torvex", "train", "--out", net, "--lr", "fast", dir + "/games.bin"},   // not a number
+        {"torvex", "train", "--out", net, dir + "/missing.bin"},                 // no such file
+        {"torvex", "train", "--out", net, "--wdl"},                              // no value
+    };
+    for (const auto& args : bad) EXPECT_EQ(RunTool(RunTrain, args), 1) << args.back();
+}
