@@ -204,6 +204,11 @@ void NnueUsePortable(bool portable) {
 #endif
 }
 
+void NnueStartSearch() {
+    BoardChanges.Track = UseNnue;
+    ResetBoardChanges();
+}
+
 void SetUseNnue(bool on) {
     UseNnue = on;
     BoardChanges.Track = on;

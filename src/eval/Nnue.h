@@ -26,6 +26,10 @@ constexpr size_t NNUE_FILE_SIZE =
 // Whether Evaluate asks the network (the UCI option "Use NNUE").
 extern bool UseNnue;
 
+// At the start of every search, in the thread that searches: the root becomes depth 0 of the recorded
+// changes, which the board records while the network is in use; the fresh stamps retire every
+// accumulator the thread kept from before (one made with a network since replaced, too).
+void NnueStartSearch();
 // Loads the built-in network; called once at start-up.
 void InitNnue();
 // Switches the network on or off; on, the board starts recording its changes.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/BoardChanges.h"
 #include "board/UnitMoves.h"
+#include "eval/Nnue.h"
 #include "eval/UnitEval.h"
 #include "frontend/SearchOutput.h"
 #include "platform/Console.h"
@@ -898,7 +898,7 @@ bool SearchLines(int lines) {
 
 void IterativeDeepening() {
     // The root is depth 0 of the recorded changes, however long the game before it.
-    ResetBoardChanges();
+    NnueStartSearch();
     BestMove = 0;
     BestScore = NO_SCORE;
     IterationDepth = 0;
