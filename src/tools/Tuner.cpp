@@ -173,9 +173,13 @@ double FitK(const TDataSet& set, const double (*params)[2]) {
     return std::exp((lo + hi) / 2);
 }
 
+// Records read from each file (name without folder), for the header of the written table.
+std::string FilesRead;
+
 bool LoadData(TDataSet& train, TDataSet& validation) {
     uint64_t taken = 0, refused = 0;
     for (const std::string& path : DataFiles()) {
+        uint64_t records = 0;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "tune: cannot read %s\n", path.c_str());
@@ -184,11 +188,14 @@ bool LoadData(TDataSet& train, TDataSet& validation) {
         TDataRecord r;
         while (in.read(reinterpret_cast<char*>(&r), sizeof(r))) {
             if (Options.MaxPositions && taken >= Options.MaxPositions) break;
+            ++records;
             if (r.Ply < Options.MinPly) continue;
             TDataSet& set = (taken % Options.ValidationEvery == 0) ? validation : train;
             if (AddTunePosition(r, set.Positions, set.Features)) ++taken;
             else ++refused;
         }
+        FilesRead += (FilesRead.empty() ? "" : ", ") + std::filesystem::path(path).filename().string() + " " +
+                     std::to_string(records);
     }
     SetFen(StartFen, false);
     std::fprintf(stderr, "tune: %zu training and %zu held-out positions (%llu records refused)\n",
@@ -258,7 +265,7 @@ std::string ReadPsqSource(const std::string& path, TPsqSource& source) {
 
 std::string PsqSourceText(const TPsqSource& source, const std::vector<std::string>& header) {
     std::string text;
-    for (const std::string& line : header) text += "# " + line + "\n";
+    for (const std::string& line : header) text += line.empty() ? "#\n" : "# " + line + "\n";
     text += "#\n# material <piece> <midgame> <endgame>\n\n";
     char buffer[64];
     for (int t = PAWN; t <= KING; ++t) {
@@ -413,6 +420,7 @@ int RunTune(int argc, char** argv) {
         "",
         "Tuned on self-play games (Texel's method; see resources/README.md):",
         command,
+        "records read per file: " + FilesRead,
         summary,
     };
     std::ofstream out(Options.PsqOut);
