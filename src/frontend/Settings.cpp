@@ -68,6 +68,10 @@ void ReadSettingsFile(const std::string& path) {
     if (text.size() == MAX_SETTINGS_BYTES && file.peek() != std::char_traits<char>::eof())
         WriteLine(Printable("info string only the first " + std::to_string(MAX_SETTINGS_BYTES) + " bytes of " + path +
                             " are read"));
+    ReadSettingsText(text);
+}
+
+void ReadSettingsText(std::string text) {
     // An editor's byte-order mark is no part of the first key.
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     std::istringstream lines(text);

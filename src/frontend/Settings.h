@@ -15,6 +15,8 @@ extern int32_t TESTSUITE_ITERATIONS;  // iterations a suite solution must stay b
 void ReadSettings();
 // Same, from any file (tests use it with a temporary file).
 void ReadSettingsFile(const std::string& path);
+// The settings in a text as the file holds them.
+void ReadSettingsText(std::string text);
 
 // The largest power of two from 16 up that is not above n (n within 16..8192).
 int32_t HashSizeFor(int32_t n);

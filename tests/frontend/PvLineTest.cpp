@@ -7,27 +7,10 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "ProtocolMove.h"
 #include "board/UnitMoves.h"
-#include "frontend/Notation.h"
 
 namespace {
-
-// Plays a move given in the interface's notation on the test process's own position; false if not legal.
-bool Play(const std::string& text) {
-    TMoveList list;
-    const int n = GenerateLegal(0, list);
-    for (int i = 0; i < n; ++i) {
-        const TMove move = EntryMove(list.Entries[i]);
-        if (MoveToUci(move) != text) continue;
-        TCheckInfo ci;
-        InitCheckInfo(ci);
-        TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(move, undo, GivesCheck(move, ci));
-        return true;
-    }
-    return false;
-}
 
 TEST(PvLine, MateLinesReachTheMate) {
     struct {
@@ -53,7 +36,7 @@ TEST(PvLine, MateLinesReachTheMate) {
             ASSERT_TRUE(SetFen(c.Fen, false));
             std::istringstream moves(line.substr(at + 4));
             int plies = 0;
-            for (std::string move; moves >> move; ++plies) ASSERT_TRUE(Play(move)) << line;
+            for (std::string move; moves >> move; ++plies) ASSERT_TRUE(PlayProtocolMove(move)) << line;
             if (line.find(" score mate ") == std::string::npos) continue;
             ++mateLines;
             EXPECT_EQ(plies, c.Plies) << line;

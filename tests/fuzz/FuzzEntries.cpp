@@ -1,0 +1,117 @@
+#include "FuzzEntries.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/UnitMoves.h"
+#include "frontend/Notation.h"
+#include "frontend/SavedSettings.h"
+#include "frontend/Settings.h"
+#include "frontend/Text.h"
+#include "frontend/UnitOutput.h"
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+
+// Every legal move made and taken back leaves the position exactly as it was.
+void CheckEveryMove() {
+    const std::string before = GetFen();
+    const _hash key = Position.Key;
+    TMoveList list;
+    const int n = GenerateLegal(0, list);
+    Require(n >= 0 && n <= MAX_MOVES);
+    TCheckInfo ci;
+    InitCheckInfo(ci);
+    TUndoInfo undo;
+    SaveState(undo);
+    for (int i = 0; i < n; ++i) {
+        const TMove move = EntryMove(list.Entries[i]);
+        MakeMove(move, undo, GivesCheck(move, ci));
+        // no legal move leaves its own king attacked, and no king is ever captured
+        Require(Position.KingSq[WHITE] >= 0 && Position.KingSq[BLACK] >= 0);
+        UnmakeMove(move, undo);
+        Require(Position.Key == key);
+    }
+    Require(GetFen() == before);
+}
+
+// Commands that search, count, load or ask for more input: not for a fuzzer.
+bool IsLeftOut(const std::string& line) {
+    std::string rest = LowerAscii(line);
+    const std::string word = NextToken(rest, ' ');
+    static const char* const WORDS[] = {"go",   "perft",     "p", "divide",     "d",  "bench",    "be", "m",
+                                        "move", "testsuite", "t", "perftsuite", "pe", "valsuite", "v"};
+    for (const char* w : WORDS)
+        if (word == w) return true;
+    // a table of gigabytes or tablebase files named by chance
+    return word == "setoption" && (rest.find("hash") != std::string::npos || rest.find("syzygy") != std::string::npos);
+}
+
+}  // namespace
+
+void FuzzFenReader(const uint8_t* data, size_t size) {
+    const std::string fen = Text(data, size);
+    if (ParseFen(fen) != "") {
+        SetFen(StartFen, false);
+        return;
+    }
+    const std::string written = GetFen();
+    const _hash key = Position.Key;
+    Require(ParseFen(written).empty());
+    Require(GetFen() == written && Position.Key == key);
+    CheckEveryMove();
+    SetFen(StartFen, false);
+}
+
+void FuzzMoveReader(const uint8_t* data, size_t size) {
+    std::string text = Text(data, size);
+    const size_t lineEnd = text.find('\n');
+    const std::string fen = lineEnd == std::string::npos ? std::string() : text.substr(0, lineEnd);
+    std::string moves = lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
+    if (Trim(fen).empty() || !SetFen(fen, false)) SetFen(StartFen, false);
+    for (std::string token = NextToken(moves, ' '); !token.empty(); token = NextToken(moves, ' ')) {
+        const std::string before = GetFen();
+        if (!ReadMove(token)) Require(GetFen() == before);  // a refused move changes nothing
+        CheckEveryMove();
+    }
+    SetFen(StartFen, false);
+}
+
+void FuzzSettingsReader(const uint8_t* data, size_t size) {
+    const TSavedSettings saved;
+    ReadSettingsText(Text(data, size));
+    Require(HASH_SIZE >= 16 && HASH_SIZE <= 8192 && (HASH_SIZE & (HASH_SIZE - 1)) == 0);
+    Require(MOVE_OVERHEAD >= 0 && MOVE_OVERHEAD <= 1000);
+    Require(TESTSUITE_ITERATIONS >= 1 && TESTSUITE_ITERATIONS <= 10);
+}
+
+void FuzzCommandLines(const uint8_t* data, size_t size) {
+    std::string text = Text(data, size);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(start, end - start));
+        if (!IsLeftOut(line)) {
+            InterpretCommand(line);
+            // whatever the command, it leaves a position with both kings and their moves intact
+            Require(Position.KingSq[WHITE] >= 0 && Position.KingSq[BLACK] >= 0);
+            CheckEveryMove();
+        }
+        start = end + 1;
+    }
+    SetFen(StartFen, false);
+}
+
+TFuzzEntry FuzzEntryNamed(const std::string& name) {
+    if (name == "fen") return FuzzFenReader;
+    if (name == "moves") return FuzzMoveReader;
+    if (name == "settings") return FuzzSettingsReader;
+    if (name == "commands") return FuzzCommandLines;
+    return nullptr;
+}
