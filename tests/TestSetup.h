@@ -1,4 +1,4 @@
-// Start-up for the test programs: the engine's tables and the start position.
+// Start-up for the test programs: the engine's tables and the start position; Chess960 rules for a test.
 #pragma once
 
 #include "board/UnitMoves.h"
@@ -8,3 +8,9 @@ inline void InitEngineForTests() {
     InitEngineTables();
     SetFen(StartFen, false);
 }
+
+// Chess960 rules for the life of the object, so that a failed assertion leaves standard rules behind.
+struct TChess960Rules {
+    TChess960Rules() { Chess960 = true; }
+    ~TChess960Rules() { Chess960 = false; }
+};

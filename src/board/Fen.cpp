@@ -62,6 +62,83 @@ bool ChecksArePossible() {
     return true;
 }
 
+// The first-rank square of a colour on a file.
+inline int BackRankSquare(int colour, int file) { return (colour == WHITE ? 0 : 56) + file; }
+
+// The castling field: K, Q, k, q name the outermost rook on that side of the king; in Chess960 a file
+// letter (upper case for White) names the rook on that file. Standard rules want the king on e1 or e8
+// and the rook in the corner. Sets Castling and each right's rook square; returns "" or the reason.
+std::string ReadCastling(const std::string& field, int rookSq[4]) {
+    TPosition& p = Position;
+    int file[4] = {-1, -1, -1, -1};  // -1: the outermost rook
+    for (char ch : field) {
+        const int colour = ch >= 'a' ? BLACK : WHITE;
+        const char letter = static_cast<char>(ch - (colour == BLACK ? 'a' - 'A' : 0));
+        int side = 0, rookFile = -1;
+        if (letter == 'K' || letter == 'Q') side = letter == 'K' ? 0 : 1;
+        else if (Chess960 && letter >= 'A' && letter <= 'H') rookFile = letter - 'A';
+        else return "Illegal castling rights";
+        if (rookFile >= 0) side = rookFile > FileOf(p.KingSq[colour]) ? 0 : 1;
+        const int right = 2 * colour + side;
+        if (p.Castling & (1 << right)) return "Illegal castling rights";
+        p.Castling |= 1 << right;
+        file[right] = rookFile;
+    }
+    for (int right = 0; right < 4; ++right) {
+        rookSq[right] = NO_SQUARE;
+        if (!(p.Castling & (1 << right))) continue;
+        const int colour = right / 2, step = right % 2 == 0 ? -1 : 1, rook = ROOK + 8 * colour;
+        const int king = p.KingSq[colour];
+        int sq = NO_SQUARE;
+        if (king == BackRankSquare(colour, FileOf(king))) {
+            if (file[right] >= 0) {
+                if (p.Board[BackRankSquare(colour, file[right])] == rook) sq = BackRankSquare(colour, file[right]);
+            } else {
+                for (int f = step < 0 ? 7 : 0; f != FileOf(king) && sq == NO_SQUARE; f += step)
+                    if (p.Board[BackRankSquare(colour, f)] == rook) sq = BackRankSquare(colour, f);
+            }
+        }
+        if (!Chess960 && (FileOf(king) != 4 || sq != BackRankSquare(colour, step < 0 ? 7 : 0))) sq = NO_SQUARE;
+        if (sq == NO_SQUARE) return "Illegal King or Rook positions according to castling rights";
+        rookSq[right] = sq;
+    }
+    return "";
+}
+
+// Paths, moves and the rights each square takes away, for the rights just read.
+void SetUpCastlingRules(const int rookSq[4]) {
+    TPosition& p = Position;
+    TCastlingRules& r = p.CastlingRules;
+    for (int sq = 0; sq < 64; ++sq) r.RightsMask[sq] = 15;
+    for (int right = 0; right < 4; ++right) {
+        r.RookSq[right] = rookSq[right];
+        r.Empty[right] = r.KingPasses[right] = 0;
+        r.Move[right] = NO_MOVE;
+        if (!(p.Castling & (1 << right))) continue;
+        const int colour = right / 2, kingSide = right % 2 == 0;
+        const int kingFrom = p.KingSq[colour], rookFrom = rookSq[right];
+        const int kingTo = BackRankSquare(colour, kingSide ? 6 : 2);
+        const int rookTo = BackRankSquare(colour, kingSide ? 5 : 3);
+        r.Empty[right] = (BetweenBB[kingFrom][kingTo] | Bit(kingTo) | BetweenBB[rookFrom][rookTo] | Bit(rookTo)) &
+                         ~(Bit(kingFrom) | Bit(rookFrom));
+        r.KingPasses[right] = BetweenBB[kingFrom][kingTo];
+        r.Move[right] = MakeMoveCode(kingFrom, Chess960 ? rookFrom : kingTo);
+        r.RightsMask[kingFrom] &= static_cast<uint8_t>(~CastlingMaskOf(colour));
+        r.RightsMask[rookFrom] &= static_cast<uint8_t>(~(1 << right));
+    }
+}
+
+// The FEN letter of a castling right: X-FEN names the rook by its file only when another rook of its
+// colour stands further out on the same side.
+char CastlingLetter(int right) {
+    const int colour = right / 2, step = right % 2 == 0 ? 1 : -1, rook = ROOK + 8 * colour;
+    const int sq = Position.CastlingRules.RookSq[right];
+    char letter = step > 0 ? 'K' : 'Q';
+    for (int f = FileOf(sq) + step; f >= 0 && f < 8; f += step)
+        if (Position.Board[BackRankSquare(colour, f)] == rook) letter = static_cast<char>('A' + FileOf(sq));
+    return colour == BLACK ? static_cast<char>(letter + ('a' - 'A')) : letter;
+}
+
 }  // namespace
 
 std::string ParseFen(const std::string& fen) {
@@ -131,20 +208,13 @@ std::string ParseFen(const std::string& fen) {
     if (Attackers(p.KingSq[them], p.Occupied) & p.Colors[us]) return "Side not to move is in check";
 
     std::string castling = NextToken(rest, ' ');
+    int rookSq[4] = {NO_SQUARE, NO_SQUARE, NO_SQUARE, NO_SQUARE};
     if (castling != "-") {
         if (castling.empty()) return "Illegal castling rights";
-        for (char ch : castling) {
-            int right = ch == 'K' ? 1 : ch == 'Q' ? 2 : ch == 'k' ? 4 : ch == 'q' ? 8 : 0;
-            if (right == 0 || (p.Castling & right)) return "Illegal castling rights";
-            p.Castling |= right;
-        }
-        const int wr = ROOK, br = ROOK + 8;
-        if (((p.Castling & 2) && (p.Board[0] != wr || p.KingSq[WHITE] != 4)) ||
-            ((p.Castling & 1) && (p.Board[7] != wr || p.KingSq[WHITE] != 4)) ||
-            ((p.Castling & 8) && (p.Board[56] != br || p.KingSq[BLACK] != 60)) ||
-            ((p.Castling & 4) && (p.Board[63] != br || p.KingSq[BLACK] != 60)))
-            return "Illegal King or Rook positions according to castling rights";
+        const std::string message = ReadCastling(castling, rookSq);
+        if (!message.empty()) return message;
     }
+    SetUpCastlingRules(rookSq);
 
     const int ep = ParseSquare(NextToken(rest, ' '));
     if (ep != NO_SQUARE) {
@@ -227,10 +297,8 @@ std::string GetFen() {
         if (rank > 0) text.push_back('/');
     }
     text += p.SideToMove == WHITE ? " w " : " b ";
-    if (p.Castling & 1) text.push_back('K');
-    if (p.Castling & 2) text.push_back('Q');
-    if (p.Castling & 4) text.push_back('k');
-    if (p.Castling & 8) text.push_back('q');
+    for (int right = 0; right < 4; ++right)
+        if (p.Castling & (1 << right)) text.push_back(CastlingLetter(right));
     if (text.back() == ' ') text.push_back('-');
     text.push_back(' ');
     text += p.EpSquare == NO_SQUARE ? std::string("-") : SquareName(p.EpSquare);

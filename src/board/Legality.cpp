@@ -19,6 +19,10 @@ void InitCheckInfo(TCheckInfo& ci) {
     ci.CheckSquares[KING] = 0;
 }
 
+bool Chess960CastlingLegal(int us, int from, int to) {
+    return CastlingLandingSafe(us, CastlingSquares(us, from, to).KingTo, to);
+}
+
 bool IsLegal(TMove move, uint64_t pinned) {
     const int us = Position.SideToMove;
     return LegalTest(move, pinned, us, Position.KingSq[us]);
@@ -44,13 +48,7 @@ bool GivesCheck(TMove move, const TCheckInfo& ci) {
         return (BishopAttacks(ek, occ) & (p.Pieces[BISHOP] | p.Pieces[QUEEN]) & p.Colors[us]) ||
                (RookAttacks(ek, occ) & (p.Pieces[ROOK] | p.Pieces[QUEEN]) & p.Colors[us]);
     }
-    if (type == KING && (from - to == 2 || to - from == 2)) {
-        const int rookTo = to > from ? from + 1 : from - 1;
-        const int rookFrom = to > from ? to + 1 : to - 2;
-        if (!(PseudoAttacks[ROOK][rookTo] & Bit(ek))) return false;
-        const uint64_t occ = (p.Occupied ^ Bit(from) ^ Bit(rookFrom)) | Bit(to) | Bit(rookTo);
-        return (RookAttacks(rookTo, occ) & Bit(ek)) != 0;
-    }
+    if (type == KING && IsCastling(us, from, to)) return CastlingRookChecks(us, from, to, ek);
     return false;
 }
 
@@ -65,7 +63,7 @@ bool IsPseudoLegal(TMove move) {
     const bool capture = (move & MOVE_CAPTURE) != 0;
 
     if ((type == PAWN && capture && to == p.EpSquare && p.Board[to] == 0) ||
-        (type == KING && (from - to == 2 || to - from == 2)) || MovePromotion(move) != 0) {
+        (type == KING && IsCastling(us, from, to)) || MovePromotion(move) != 0) {
         TMoveList legal;
         const int n = GenerateLegal(0, legal);
         for (int i = 0; i < n; ++i)

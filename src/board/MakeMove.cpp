@@ -36,6 +36,23 @@ inline void CopyState(TTo& to, const TFrom& from) {
     to.PliesFromNull = from.PliesFromNull;
 }
 
+// King and rook of a castling leave their squares, then take the new ones: in Chess960 the squares of the
+// two pieces may overlap. Unmaking is the same with origins and destinations swapped.
+inline void MoveCastlingPieces(int us, int kingFrom, int kingTo, int rookFrom, int rookTo) {
+    TPosition& p = Position;
+    const int king = p.Board[kingFrom], rook = p.Board[rookFrom];
+    p.Board[kingFrom] = 0;
+    p.Board[rookFrom] = 0;
+    p.Board[kingTo] = king;
+    p.Board[rookTo] = rook;
+    const uint64_t rookBits = Bit(rookFrom) ^ Bit(rookTo);
+    const uint64_t moved = Bit(kingFrom) ^ Bit(kingTo) ^ rookBits;
+    p.Colors[us] ^= moved;
+    p.Occupied ^= moved;
+    p.Pieces[ROOK] ^= rookBits;
+    p.KingSq[us] = kingTo;
+}
+
 }  // namespace
 
 void SaveState(TUndoInfo& undo) { CopyState(undo, Position); }
@@ -49,7 +66,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
 
     undo.WasCapture = (move & MOVE_CAPTURE) != 0;
     undo.WasEnPassant = undo.WasCapture && captured == 0;
-    undo.WasCastling = type == KING && (from - to == 2 || to - from == 2);
+    undo.WasCastling = type == KING && IsCastling(us, from, to);
     TBoardChange* change = BoardChanges.Track ? &PushBoardChange() : nullptr;
 
     _hash k = p.Key ^ SideKey;
@@ -81,35 +98,36 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
         p.EpSquare = NO_SQUARE;
     }
 
-    p.Castling &= CastlingMask[from] & CastlingMask[to];
+    p.Castling &= p.CastlingRules.RightsMask[from] & p.CastlingRules.RightsMask[to];
     if (p.Castling != undo.Castling) k ^= CastlingKeys[undo.Castling] ^ CastlingKeys[p.Castling];
 
-    const uint64_t fromTo = Bit(from) | Bit(to);
-    p.Board[from] = 0;
-    p.Board[to] = piece;
-    p.Colors[us] ^= fromTo;
-    p.Occupied ^= fromTo;
-    if (type == KING) p.KingSq[us] = to;
-    else p.Pieces[type] ^= fromTo;
-    PsqSub(piece, from);
-    PsqAdd(piece, to);
-    k ^= PieceKeys[us][type][from] ^ PieceKeys[us][type][to];
-    if (change) NoteMovement(*change, piece, from, to);
-
     if (undo.WasCastling) {
-        const int rookFrom = to > from ? to + 1 : to - 2;
-        const int rookTo = to > from ? from + 1 : from - 1;
-        const int rook = p.Board[rookFrom];
-        const uint64_t rookBits = Bit(rookFrom) | Bit(rookTo);
-        p.Board[rookFrom] = 0;
-        p.Board[rookTo] = rook;
-        p.Colors[us] ^= rookBits;
-        p.Occupied ^= rookBits;
-        p.Pieces[ROOK] ^= rookBits;
-        PsqSub(rook, rookFrom);
-        PsqAdd(rook, rookTo);
-        k ^= PieceKeys[us][ROOK][rookFrom] ^ PieceKeys[us][ROOK][rookTo];
-        if (change) NoteMovement(*change, rook, rookFrom, rookTo);
+        const TCastlingSquares c = CastlingSquares(us, from, to);
+        const int rook = p.Board[c.RookFrom];
+        MoveCastlingPieces(us, from, c.KingTo, c.RookFrom, c.RookTo);
+        PsqSub(piece, from);
+        PsqAdd(piece, c.KingTo);
+        PsqSub(rook, c.RookFrom);
+        PsqAdd(rook, c.RookTo);
+        k ^= PieceKeys[us][KING][from] ^ PieceKeys[us][KING][c.KingTo];
+        k ^= PieceKeys[us][ROOK][c.RookFrom] ^ PieceKeys[us][ROOK][c.RookTo];
+        captured = 0;  // a Chess960 castling is written onto its own rook
+        if (change) {
+            NoteMovement(*change, piece, from, c.KingTo);
+            NoteMovement(*change, rook, c.RookFrom, c.RookTo);
+        }
+    } else {
+        const uint64_t fromTo = Bit(from) | Bit(to);
+        p.Board[from] = 0;
+        p.Board[to] = piece;
+        p.Colors[us] ^= fromTo;
+        p.Occupied ^= fromTo;
+        if (type == KING) p.KingSq[us] = to;
+        else p.Pieces[type] ^= fromTo;
+        PsqSub(piece, from);
+        PsqAdd(piece, to);
+        k ^= PieceKeys[us][type][from] ^ PieceKeys[us][type][to];
+        if (change) NoteMovement(*change, piece, from, to);
     }
 
     if (type == PAWN) {
@@ -154,32 +172,25 @@ void UnmakeMove(TMove move, const TUndoInfo& undo) {
     p.SideToMove ^= 1;
     const int us = p.SideToMove, them = us ^ 1;
     const int from = MoveFrom(move), to = MoveTo(move);
-    int piece = p.Board[to], type = TypeOf(piece);
-
     if (undo.WasCastling) {
-        const int rookFrom = to > from ? to + 1 : to - 2;
-        const int rookTo = to > from ? from + 1 : from - 1;
-        const uint64_t rookBits = Bit(rookFrom) | Bit(rookTo);
-        p.Board[rookFrom] = p.Board[rookTo];
-        p.Board[rookTo] = 0;
-        p.Colors[us] ^= rookBits;
-        p.Occupied ^= rookBits;
-        p.Pieces[ROOK] ^= rookBits;
+        const TCastlingSquares c = CastlingSquares(us, from, to);
+        MoveCastlingPieces(us, c.KingTo, from, c.RookTo, c.RookFrom);
+    } else {
+        int piece = p.Board[to], type = TypeOf(piece);
+        if (MovePromotion(move)) {
+            p.Pieces[type] ^= Bit(to);
+            p.Pieces[PAWN] ^= Bit(to);
+            piece = PAWN + (us == BLACK ? 8 : 0);
+            type = PAWN;
+        }
+        const uint64_t fromTo = Bit(from) | Bit(to);
+        p.Board[to] = 0;
+        p.Board[from] = piece;
+        p.Colors[us] ^= fromTo;
+        p.Occupied ^= fromTo;
+        if (type == KING) p.KingSq[us] = from;
+        else p.Pieces[type] ^= fromTo;
     }
-    if (MovePromotion(move)) {
-        p.Pieces[type] ^= Bit(to);
-        p.Pieces[PAWN] ^= Bit(to);
-        piece = PAWN + (us == BLACK ? 8 : 0);
-        type = PAWN;
-    }
-
-    const uint64_t fromTo = Bit(from) | Bit(to);
-    p.Board[to] = 0;
-    p.Board[from] = piece;
-    p.Colors[us] ^= fromTo;
-    p.Occupied ^= fromTo;
-    if (type == KING) p.KingSq[us] = from;
-    else p.Pieces[type] ^= fromTo;
 
     if (undo.WasCapture) {
         const int c = undo.WasEnPassant ? to - PawnPush[us] : to;

@@ -71,19 +71,25 @@ inline void EmitPromotions(TMoveList& list, int& n, int from, int to, TMove flag
     Emit(list, n, MakeMoveCode(from, to, BISHOP) | flag);
 }
 
-// Whether the castling of the given side (0 king side, 1 queen side) passes the generator's tests.
-inline bool CastlingAllowed(int us, int side) {
+// Whether the castling of the given side (0 king side, 1 queen side) passes the generator's tests; the
+// king's destination is left to the legality test.
+template <int Us, int Side>
+inline bool CastlingAllowed() {
     const TPosition& p = Position;
-    static const int Right[2][2] = {{1, 2}, {4, 8}};
-    static const uint64_t Empty[2][2] = {{0x60ULL, 0x0EULL}, {0x60ULL << 56, 0x0EULL << 56}};
-    static const int Passed[2][2] = {{5, 3}, {61, 59}};
-    if (!(p.Castling & Right[us][side]) || (p.Occupied & Empty[us][side])) return false;
-    return !AttackedBy(Passed[us][side], us ^ 1, p.Occupied);
+    constexpr int right = 2 * Us + Side;
+    if (!(p.Castling & (1 << right)) || (p.Occupied & p.CastlingRules.Empty[right])) return false;
+    for (uint64_t b = p.CastlingRules.KingPasses[right]; b; b &= b - 1)
+        if (AttackedBy(Lsb(b), Us ^ 1, p.Occupied)) return false;
+    return true;
 }
 
-inline TMove CastlingMove(int us, int side) {
-    int from = us == WHITE ? 4 : 60;
-    return MakeMoveCode(from, side == 0 ? from + 2 : from - 2);
+// The castling of one side, if the generator's tests (and with Legal the king's destination) allow it.
+template <int Us, int Side, bool Legal>
+inline void EmitCastling(TMoveList& list, int& n) {
+    constexpr int kingTo = (Us == WHITE ? 0 : 56) + (Side == 0 ? 6 : 2);
+    if (!CastlingAllowed<Us, Side>()) return;
+    if (Legal && !CastlingLandingSafe(Us, kingTo, Position.CastlingRules.RookSq[2 * Us + Side])) return;
+    Emit(list, n, Position.CastlingRules.Move[2 * Us + Side]);
 }
 
 // Pawn moves in bulk. With Legal, pinned pawns keep to their line and en passant is tested in full.
@@ -145,12 +151,8 @@ int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
     const TPosition& p = Position;
     n = GeneratePieceMoves<Legal>(Us, target, list, n, true, pinned);
     if (p.Castling & CastlingMaskOf(Us)) {
-        for (int side = 0; side < 2; ++side) {
-            if (!CastlingAllowed(Us, side)) continue;
-            const TMove m = CastlingMove(Us, side);
-            if (Legal && AttackedBy(MoveTo(m), Us ^ 1, p.Occupied)) continue;
-            Emit(list, n, m);
-        }
+        EmitCastling<Us, 0, Legal>(list, n);
+        EmitCastling<Us, 1, Legal>(list, n);
     }
     const uint64_t pawns = p.Pieces[PAWN] & p.Colors[Us];
     const uint64_t rank7 = Us == WHITE ? RANK_7_BB : RANK_2_BB;
@@ -272,11 +274,11 @@ int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list)
     }
     // castlings that check with the rook
     if (p.Castling & CastlingMaskOf(Us)) {
-        const int kingFrom = Us == WHITE ? 4 : 60;
+        const int kingFrom = p.KingSq[Us];
         for (int side = 0; side < 2; ++side) {
-            if (!CastlingAllowed(Us, side)) continue;
-            int rookTo = side == 0 ? kingFrom + 1 : kingFrom - 1;
-            if (RookAttacks(rookTo, occ & ~Bit(kingFrom)) & Bit(ek)) Emit(list, n, CastlingMove(Us, side));
+            if (!(side == 0 ? CastlingAllowed<Us, 0>() : CastlingAllowed<Us, 1>())) continue;
+            const TMove m = p.CastlingRules.Move[2 * Us + side];
+            if (CastlingRookChecks(Us, kingFrom, MoveTo(m), ek)) Emit(list, n, m);
         }
     }
     // pawn pushes

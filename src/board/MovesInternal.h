@@ -7,6 +7,20 @@
 
 inline uint64_t Bit(int sq) { return 1ULL << sq; }
 
+// Index of the right a castling from `from` to `to` uses: towards file h is the king side.
+inline int CastlingIndex(int us, int from, int to) { return 2 * us + (to > from ? 0 : 1); }
+
+// Where king and rook end up: on files g and f (king side) or c and d (queen side) of their first rank.
+struct TCastlingSquares {
+    int KingTo, RookFrom, RookTo;
+};
+inline TCastlingSquares CastlingSquares(int us, int from, int to) {
+    const int rank = us == WHITE ? 0 : 56;
+    const bool kingSide = to > from;
+    return {rank + (kingSide ? 6 : 2), Position.CastlingRules.RookSq[CastlingIndex(us, from, to)],
+            rank + (kingSide ? 5 : 3)};
+}
+
 inline uint64_t Attackers(int sq, uint64_t occ) {
     const TPosition& p = Position;
     return ((PawnAttacks[BLACK][sq] & p.Pieces[PAWN] & p.Colors[WHITE]) |
@@ -41,6 +55,24 @@ inline uint64_t PieceAttacks(int type, int sq, uint64_t occ) {
     }
 }
 
+// Whether the king's destination of a castling is safe once its rook has left: in Chess960 that rook
+// may have shielded the destination along the first rank.
+inline bool CastlingLandingSafe(int us, int kingTo, int rookFrom) {
+    return !AttackedBy(kingTo, us ^ 1, Position.Occupied ^ Bit(rookFrom));
+}
+
+// The legality test of a castling written as the king taking its own rook (kept out of the inline test).
+bool Chess960CastlingLegal(int us, int from, int to);
+
+// Whether the castling from `from` to `to` checks the king on ek. Only its rook can: any other line to
+// ek through the squares it vacates would run along the first rank through the king or that rook.
+inline bool CastlingRookChecks(int us, int from, int to, int ek) {
+    const TCastlingSquares c = CastlingSquares(us, from, to);
+    if (!(PseudoAttacks[ROOK][c.RookTo] & Bit(ek))) return false;
+    const uint64_t occ = (Position.Occupied ^ Bit(from) ^ Bit(c.RookFrom)) | Bit(c.KingTo) | Bit(c.RookTo);
+    return (RookAttacks(c.RookTo, occ) & Bit(ek)) != 0;
+}
+
 // Pieces of colour `us` that alone block a slider of `sliderSide` aimed at the king on `king`;
 // only blockers of colour `blockerSide` are kept.
 inline uint64_t BlockersFor(int king, int sliderSide, int blockerSide) {
@@ -60,7 +92,10 @@ inline bool LegalTest(TMove move, uint64_t pinned, int us, int king) {
     const TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int them = us ^ 1;
-    if (from == king) return !AttackedBy(to, them, p.Occupied);
+    if (from == king) {
+        if (p.Colors[us] & Bit(to)) return Chess960CastlingLegal(us, from, to);
+        return !AttackedBy(to, them, p.Occupied);
+    }
     if ((move & MOVE_CAPTURE) && p.Board[to] == 0) {
         const int capSq = to - PawnPush[us];
         const uint64_t occ = (p.Occupied ^ Bit(from) ^ Bit(capSq)) | Bit(to);

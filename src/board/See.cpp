@@ -5,7 +5,7 @@ int See(TMove move) {
     const TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int moverType = TypeOf(p.Board[from]);
-    if (moverType == KING && (from - to == 2 || to - from == 2)) return 0;
+    if (moverType == KING && IsCastling(ColorOf(p.Board[from]), from, to)) return 0;
 
     const int c = ColorOf(p.Board[from]);
     int gain[40];

@@ -6,6 +6,7 @@
 
 TPosition Position;
 TBoardChanges BoardChanges;
+bool Chess960 = false;
 
 uint64_t AttackersTo(int sq, uint64_t occupancy) { return Attackers(sq, occupancy); }
 

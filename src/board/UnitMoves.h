@@ -16,8 +16,16 @@ inline int PieceAt(int sq) { return Position.Board[sq]; }
 inline int TypeAt(int sq) { return Position.Board[sq] & 7; }
 inline int IsBlackAt(int sq) { return Position.Board[sq] > 8 ? 1 : 0; }
 inline uint64_t PiecesOf(int colour, int type) { return Position.Pieces[type] & Position.Colors[colour]; }
+// Whether a king move of `us` is a castling: two files (standard rules) or onto its own rook (Chess960).
+inline bool IsCastling(int us, int from, int to) {
+    return from - to == 2 || to - from == 2 || (Position.Colors[us] & (1ULL << to));
+}
 
 // ---- FEN ----
+// Chess960 rules (the UCI_Chess960 option), read when a FEN is set up: castling fields in X-FEN (KQkq, or
+// the rook's file when it is not the outermost) and Shredder-FEN (HAha), and castling written as the
+// king taking its own rook (e1h1). Off: standard FENs only, castling written as the king's step (e1g1).
+extern bool Chess960;
 // Builds the position from a FEN text; returns "" on success, else the reason.
 std::string ParseFen(const std::string& fen);
 // Entry point for every caller: on failure sets the start position (and reports if verbose).

@@ -80,19 +80,6 @@ inline uint64_t PawnDoubleAttacksOf(int colour, uint64_t pawns) {
 // Castling-right bits of one colour (1/4 king side, 2/8 queen side for White/Black).
 inline int CastlingMaskOf(int colour) { return colour == WHITE ? 3 : 12; }
 
-// clang-format off
-constexpr int CastlingMask[64] = {
-    253, 255, 255, 255, 252, 255, 255, 254,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    247, 255, 255, 255, 243, 255, 255, 251,
-};
-// clang-format on
-
 // ---- text ----
 std::string SquareName(int sq);
 int ParseSquare(const std::string& text);

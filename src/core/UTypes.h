@@ -40,6 +40,17 @@ inline TMove MakeMoveCode(int from, int to, int promotion = 0, bool capture = fa
     return static_cast<TMove>(from | (to << 6) | (promotion << 12)) | (capture ? MOVE_CAPTURE : 0);
 }
 
+// Castling of the current game, fixed when a FEN is set up; make and unmake leave it alone. The four
+// rights are indexed as the bits of Castling: white king side, white queen side, black king side, black
+// queen side.
+struct TCastlingRules {
+    int32_t RookSq[4];       // the rook that castles, NO_SQUARE without the right
+    uint64_t Empty[4];       // squares to be empty, apart from the king and that rook
+    uint64_t KingPasses[4];  // squares the king crosses before its destination: none may be attacked
+    TMove Move[4];           // the king's two-file step, or in Chess960 the king taking its own rook
+    uint8_t RightsMask[64];  // ANDed into Castling for a move's from and to squares
+};
+
 // The one global position (owned by UnitMoves).
 struct TPosition {
     int32_t SideToMove;
@@ -61,6 +72,7 @@ struct TPosition {
     int32_t PsqMg;
     int32_t PsqEg;
     int32_t PliesFromNull;
+    TCastlingRules CastlingRules;
 };
 
 struct TUndoInfo {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSetup.h"
 #include "board/UnitMoves.h"
 
 inline uint64_t Squares(std::initializer_list<const char*> names) {
@@ -99,4 +100,5 @@ inline void TakeBackAll(TPlayedGame& played) {
     }
 }
 
-std::vector<std::string> SuiteFens();
+// The positions of an EPD file in tests/data that the FEN reader accepts (read with the current rules).
+std::vector<std::string> SuiteFens(const std::string& file = "perftsuite.epd");

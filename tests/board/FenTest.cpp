@@ -146,6 +146,48 @@ TEST(Fen, WritingRoundTrips) {
     SetFen(StartFen, false);
 }
 
+// Castling fields under the Chess960 rules: X-FEN letters (K and Q for the outermost rook, a file for any
+// other) and Shredder-FEN files are read; X-FEN is written. Standard rules keep refusing files.
+TEST(Fen, Chess960CastlingFields) {
+    struct {
+        bool Chess960;
+        const char* Fen;
+        const char* Message;
+        const char* Written;  // the castling field GetFen writes back
+    } cases[] = {
+        {true, "bqnbnrkr/pppppppp/8/8/8/8/PPPPPPPP/BQNBNRKR w HFhf - 0 1", "", "KQkq"},
+        {true, "bqnbnrkr/pppppppp/8/8/8/8/PPPPPPPP/BQNBNRKR w KQkq - 0 1", "", "KQkq"},
+        {true, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", "", "KQkq"},
+        {false, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", "Illegal castling rights", ""},
+        // the inner of two rooks on one side is named by its file; K names the outer one
+        {true, "4k3/8/8/8/8/8/8/4KR1R w F - 0 1", "", "F"},
+        {true, "4k3/8/8/8/8/8/8/4KR1R w K - 0 1", "", "K"},
+        {true, "4k3/8/8/8/8/8/8/4KR1R w H - 0 1", "", "K"},
+        {true, "rr2k3/8/8/8/8/8/8/4K3 w b - 0 1", "", "b"},
+        {true, "rr2k3/8/8/8/8/8/8/4K3 w qb - 0 1", "Illegal castling rights", ""},  // two rooks, one right
+        {true, "1r1k2r1/8/8/8/8/8/8/RK2R3 w EAgb - 0 1", "", "KQkq"},
+        {true, "4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "", "K"},
+        {false, "4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "Illegal King or Rook positions according to castling rights", ""},
+        {true, "4k3/8/8/8/8/8/8/4KR1R w G - 0 1", "Illegal King or Rook positions according to castling rights", ""},
+        {true, "4k3/8/8/8/8/8/8/4KR1R w E - 0 1", "Illegal King or Rook positions according to castling rights", ""},
+        {true, "4k3/8/8/8/8/8/7K/R6R w A - 0 1", "Illegal King or Rook positions according to castling rights", ""},
+        {true, "4k3/8/8/8/8/8/8/R3K2R w KKQ - 0 1", "Illegal castling rights", ""},
+        {true, "4k3/8/8/8/8/8/8/R3K2R w HK - 0 1", "Illegal castling rights", ""},
+        {true, "4k3/8/8/8/8/8/8/R3K2R w I - 0 1", "Illegal castling rights", ""},
+    };
+    const TChess960Rules rules;
+    for (const auto& c : cases) {
+        Chess960 = c.Chess960;
+        EXPECT_EQ(ParseFen(c.Fen), c.Message) << c.Fen;
+        if (*c.Message) continue;
+        std::istringstream fields(GetFen());
+        std::string board, side, castling;
+        fields >> board >> side >> castling;
+        EXPECT_EQ(castling, c.Written) << c.Fen;
+    }
+    SetFen(StartFen, false);
+}
+
 TEST(Fen, SetFenFailureLeavesStartPosition) {
     ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", false));
     GameRecordCount = 5;

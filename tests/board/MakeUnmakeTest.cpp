@@ -7,9 +7,9 @@
 #include "board/HashKeys.h"
 #include "search/UnitSearch.h"
 
-std::vector<std::string> SuiteFens() {
+std::vector<std::string> SuiteFens(const std::string& file) {
     std::vector<std::string> fens;
-    std::ifstream in = OpenTestData("perftsuite.epd");
+    std::ifstream in = OpenTestData(file);
     std::string line;
     while (std::getline(in, line)) {
         size_t semi = line.find(';');
@@ -75,18 +75,17 @@ void CheckEveryMove(const std::string& where) {
     }
 }
 
-}  // namespace
-
-TEST(MakeUnmake, RandomGamesFromSuitePositions) {
+// Random games of 40 plies from every `every`-th position, each move made and unmade and compared.
+void CheckRandomGames(const std::vector<std::string>& fens, size_t every) {
     uint64_t seed = 12345;
-    const std::vector<std::string> fens = SuiteFens();
     ASSERT_GT(fens.size(), 100u);
-    for (const std::string& fen : fens) {
+    for (size_t i = 0; i < fens.size(); i += every) {
+        const std::string& fen = fens[i];
         ASSERT_TRUE(SetFen(fen, false)) << fen;
         TPlayedGame played;
         for (int ply = 0; ply < 40; ++ply) {
             CheckEveryMove(fen + " ply " + std::to_string(ply));
-            if (HasFailure()) return;
+            if (testing::Test::HasFailure()) return;
             const std::vector<TMove> moves = LegalMoves();
             if (moves.empty()) break;
             PlayAndRecord(moves[NextRandom(seed) % moves.size()], played);
@@ -96,6 +95,17 @@ TEST(MakeUnmake, RandomGamesFromSuitePositions) {
         EXPECT_EQ(GetFen(), (ParseFen(fen), GetFen()));
     }
     SetFen(StartFen, false);
+}
+
+}  // namespace
+
+TEST(MakeUnmake, RandomGamesFromSuitePositions) { CheckRandomGames(SuiteFens(), 1); }
+
+// Chess960 castlings where king and rook squares overlap, checks given by the castling rook, and the
+// X-FEN written for each position read back.
+TEST(MakeUnmake, RandomGamesFromChess960Positions) {
+    const TChess960Rules rules;
+    CheckRandomGames(SuiteFens("chess960.epd"), 10);
 }
 
 TEST(MakeUnmake, KeyEdgeCases) {

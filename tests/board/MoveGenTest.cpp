@@ -36,7 +36,7 @@ std::array<int, 4> OrderKey(TGenerator gen, TMove m, const TCheckInfo& ci) {
     const int right = FileOf(to) > FileOf(from) ? 1 : 0;
     const int step = to > from ? to - from : from - to;
     const int promo = MovePromotion(m) == QUEEN ? 0 : MovePromotion(m) == KNIGHT ? 1 : MovePromotion(m) == ROOK ? 2 : 3;
-    const bool castling = type == KING && step == 2;
+    const bool castling = type == KING && IsCastling(ColorOf(PieceAt(from)), from, to);
     const bool capture = (m & MOVE_CAPTURE) != 0;
     switch (gen) {
         case TGenerator::Captures:
@@ -219,17 +219,21 @@ TEST(MoveGen, ChecksPinsAndCastling) {
     SetFen(StartFen, false);
 }
 
+namespace {
+
 // Over random positions: the legal list equals the pseudo-legal moves that do not leave the king in
 // check; quiet checks are exactly the non-promoting quiet moves that check, each once; GivesCheck
 // agrees with the position after the move; every legal move passes the stored-move test and every
 // 16-bit pattern that passes it is a generated move.
-TEST(MoveGen, GeneratorsAgreeOverRandomGames) {
+void CheckGeneratorsOverRandomGames(const std::vector<std::string>& fens, size_t every) {
     uint64_t seed = 99;
     auto next = [&seed]() {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return seed >> 33;
     };
-    for (const std::string& fen : SuiteFens()) {
+    ASSERT_GT(fens.size(), 100u);
+    for (size_t i = 0; i < fens.size(); i += every) {
+        const std::string& fen = fens[i];
         ASSERT_TRUE(SetFen(fen, false));
         TPlayedGame played;
         for (int ply = 0; ply < 16; ++ply) {
@@ -276,11 +280,56 @@ TEST(MoveGen, GeneratorsAgreeOverRandomGames) {
                     EXPECT_TRUE(generated.count(m)) << GetFen() << " " << m;
                 }
             }
-            if (HasFailure()) return;
+            if (testing::Test::HasFailure()) return;
             if (legal.empty()) break;
             PlayAndRecord(legal[next() % legal.size()], played);
         }
         TakeBackAll(played);
+    }
+    SetFen(StartFen, false);
+}
+
+}  // namespace
+
+TEST(MoveGen, GeneratorsAgreeOverRandomGames) { CheckGeneratorsOverRandomGames(SuiteFens(), 1); }
+
+TEST(MoveGen, GeneratorsAgreeOverRandomChess960Games) {
+    const TChess960Rules rules;
+    CheckGeneratorsOverRandomGames(SuiteFens("chess960.epd"), 10);
+}
+
+// Chess960 castling: the squares between king and destination and between rook and destination empty
+// apart from those two pieces, no square the king crosses or lands on attacked (with the rook gone
+// from its square), written as the king taking its own rook.
+TEST(MoveGen, Chess960CastlingRule) {
+    struct {
+        const char* Fen;
+        const char* Castling;
+        bool Legal;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/1R2K3 w Q - 0 1", "e1b1", true},
+        {"4k3/8/8/8/8/8/8/1RN1K3 w Q - 0 1", "e1b1", false},  // c1 taken: the king's destination
+        {"4k3/8/8/8/8/8/8/NR2K3 w Q - 0 1", "e1b1", true},    // a1 lies beyond the rook's path
+        {"4k3/8/8/8/8/8/8/rR1K4 w Q - 0 1", "d1b1", false},   // the rook on b1 shielded c1 from a1
+        {"4k3/8/8/8/8/8/8/1R1K4 w Q - 0 1", "d1b1", true},
+        {"4k3/8/8/8/8/8/8/1RK5 w Q - 0 1", "c1b1", true},      // the king stays, the rook goes to d1
+        {"4k3/8/8/8/8/8/8/qRK5 w Q - 0 1", "c1b1", false},     // then the queen on a1 checks it
+        {"4k3/8/8/8/8/8/8/1K4R1 w K - 0 1", "b1g1", true},     // the king lands on the rook's square
+        {"4k3/8/8/8/4r3/8/8/1K4R1 w K - 0 1", "b1g1", false},  // it crosses e1, attacked
+        {"4k3/8/8/8/8/8/8/1K3BR1 w K - 0 1", "b1g1", false},   // f1, the rook's destination, taken
+        {"4k3/8/8/8/8/8/8/6KR w K - 0 1", "g1h1", true},       // the king stays, the rook goes to f1
+        {"4k3/8/8/8/8/8/8/5KR1 w K - 0 1", "f1g1", true},      // they swap squares
+        {"k4r2/8/8/8/8/8/8/5KR1 w K - 0 1", "f1g1", false},    // in check
+        {"4k3/8/8/8/8/8/8/5KRr w K - 0 1", "f1g1", false},     // g1, once the rook has left, attacked from h1
+        {"r1k5/8/8/8/8/8/8/4K3 b q - 0 1", "c8a8", true},
+        {"r1k5/8/8/8/8/8/8/3RK3 b q - 0 1", "c8a8", true},  // the rook may land on an attacked square
+        {"rnk5/8/8/8/8/8/8/4K3 b q - 0 1", "c8a8", false},  // b8, on the rook's path, taken
+    };
+    const TChess960Rules rules;
+    for (const auto& c : cases) {
+        ASSERT_EQ(ParseFen(c.Fen), "") << c.Fen;
+        const Texts legal = MoveTexts(LegalMoves());
+        EXPECT_EQ(std::find(legal.begin(), legal.end(), c.Castling) != legal.end(), c.Legal) << c.Fen;
     }
     SetFen(StartFen, false);
 }

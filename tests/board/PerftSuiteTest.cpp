@@ -1,10 +1,12 @@
-// Move generation checked against the known perft counts of the suite positions.
+// Move generation checked against the known perft counts of the suite positions and of the Chess960
+// positions (every starting arrangement and positions from random play, half in Shredder-FEN).
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BoardTestUtil.h"
 #include "TestData.h"
 #include "board/UnitMoves.h"
 
@@ -33,9 +35,9 @@ struct TSuiteLine {
     std::vector<uint64_t> Counts;  // Counts[d - 1] = perft(d)
 };
 
-std::vector<TSuiteLine> ReadSuite() {
+std::vector<TSuiteLine> ReadSuite(const std::string& file) {
     std::vector<TSuiteLine> suite;
-    std::ifstream in = OpenTestData("perftsuite.epd");
+    std::ifstream in = OpenTestData(file);
     std::string line;
     while (std::getline(in, line)) {
         size_t semi = line.find(';');
@@ -53,12 +55,22 @@ std::vector<TSuiteLine> ReadSuite() {
     return suite;
 }
 
-// Checks every suite position up to maxDepth, but skips depths whose count exceeds nodeCap.
-void CheckSuite(int maxDepth, uint64_t nodeCap) {
-    const std::vector<TSuiteLine> suite = ReadSuite();
-    ASSERT_GT(suite.size(), 100u);
+struct TSuite {
+    const char* File;
+    bool Chess960;
+    int Unreachable;  // positions with checks no move can give, which the reader refuses
+};
+const TSuite STANDARD = {"perftsuite.epd", false, 1};
+const TSuite CHESS960 = {"chess960.epd", true, 0};
+
+// Checks every position of the suite from minDepth to maxDepth, but skips depths whose count exceeds nodeCap.
+void CheckSuite(const TSuite& suite, int minDepth, int maxDepth, uint64_t nodeCap) {
+    const std::vector<TSuiteLine> lines = ReadSuite(suite.File);
+    ASSERT_GT(lines.size(), 100u);
+    const TChess960Rules rules;
+    Chess960 = suite.Chess960;
     int unreachable = 0;
-    for (const TSuiteLine& entry : suite) {
+    for (const TSuiteLine& entry : lines) {
         // one position has bishops checking from both sides of the king, which no move can give
         if (ParseFen(entry.Fen) == "Impossible check") {
             unreachable++;
@@ -66,13 +78,13 @@ void CheckSuite(int maxDepth, uint64_t nodeCap) {
         }
         ASSERT_TRUE(SetFen(entry.Fen, true)) << entry.Fen;
         const std::string before = GetFen();
-        for (int d = 1; d <= maxDepth && d <= static_cast<int>(entry.Counts.size()); ++d) {
+        for (int d = minDepth; d <= maxDepth && d <= static_cast<int>(entry.Counts.size()); ++d) {
             if (entry.Counts[d - 1] > nodeCap) break;
             EXPECT_EQ(Perft(d), entry.Counts[d - 1]) << entry.Fen << " depth " << d;
         }
         EXPECT_EQ(GetFen(), before);
     }
-    EXPECT_EQ(unreachable, 1);
+    EXPECT_EQ(unreachable, suite.Unreachable);
     SetFen(StartFen, false);
 }
 
@@ -85,6 +97,10 @@ constexpr uint64_t FAST_NODE_CAP = 120000000;
 constexpr uint64_t FAST_NODE_CAP = 1000000;
 #endif
 
-TEST(PerftSuite, CountsToModerateDepth) { CheckSuite(6, FAST_NODE_CAP); }
+TEST(PerftSuite, CountsToModerateDepth) { CheckSuite(STANDARD, 1, 6, FAST_NODE_CAP); }
 
-TEST(PerftSuite, SlowAllDepths) { CheckSuite(99, ~0ULL); }
+TEST(PerftSuite, SlowAllDepths) { CheckSuite(STANDARD, 1, 99, ~0ULL); }
+
+TEST(PerftSuite, Chess960ToDepthThree) { CheckSuite(CHESS960, 1, 3, ~0ULL); }
+
+TEST(PerftSuite, SlowChess960DepthFour) { CheckSuite(CHESS960, 4, 4, ~0ULL); }
