@@ -19,12 +19,6 @@ struct _sat {
     std::string xmove;
 };
 
-bool IsCastlingText(char piece, const std::string& from, const std::string& to, const char* side) {
-    if (piece == 'K') return from == "e1" && to == (side[0] == 'k' ? "g1" : "c1");
-    if (piece == 'k') return from == "e8" && to == (side[0] == 'k' ? "g8" : "c8");
-    return false;
-}
-
 }  // namespace
 
 std::string MoveToCoordinate(TMove move) {
@@ -45,13 +39,11 @@ void MovesToSan(const TMoveList& moves, int n, std::string texts[]) {
         _sat& s = sat[i];
         s.xfrom = SquareName(MoveFrom(move));
         s.xto = SquareName(MoveTo(move));
-        s.xpiece = PIECE_CHARS[Position.Board[MoveFrom(move)] & 15];
+        const int from = MoveFrom(move), to = MoveTo(move), piece = Position.Board[from];
+        s.xpiece = PIECE_CHARS[piece & 15];
 
-        if (IsCastlingText(s.xpiece, s.xfrom, s.xto, "k")) {
-            s.xmove = "O-O";
-            s.xpiece = 'O';
-        } else if (IsCastlingText(s.xpiece, s.xfrom, s.xto, "q")) {
-            s.xmove = "O-O-O";
+        if (TypeOf(piece) == KING && IsCastling(ColorOf(piece), from, to)) {
+            s.xmove = to > from ? "O-O" : "O-O-O";
             s.xpiece = 'O';
         } else {
             s.xpiece = static_cast<char>(std::toupper(static_cast<unsigned char>(s.xpiece)));

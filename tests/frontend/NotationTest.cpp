@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "TestSetup.h"
 #include "board/UnitMoves.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
@@ -174,6 +175,47 @@ TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
             EXPECT_EQ(Position.Key, keyBefore);
         }
     }
+}
+
+// Castling under both rules: the coordinate text (the king's step, or in Chess960 the king taking its
+// own rook) and the SAN are written for the move and each reads back as it; the other rules' text is refused.
+TEST(Notation, CastlingRoundTripsUnderBothRules) {
+    struct Case {
+        bool chess960;
+        const char* fen;
+        const char* coordinate;
+        const char* san;
+        const char* refused;
+    };
+    const char* ROOKS_INSIDE = "r2k3r/8/8/8/8/8/8/RK2R3 w EAha - 0 1";
+    const Case cases[] = {
+        {false, CASTLING, "e1g1", "O-O", "e1h1"},
+        {false, CASTLING, "e1c1", "O-O-O", "e1a1"},
+        {false, BLACK_TO_MOVE, "e8g8", "O-O", "e8h8"},
+        {false, CASTLING_CHECK, "e1g1", "O-O+", "e1h1"},
+        {true, CASTLING, "e1h1", "O-O", "e1g1"},
+        {true, CASTLING, "e1a1", "O-O-O", "e1c1"},
+        {true, BLACK_TO_MOVE, "e8a8", "O-O-O", "e8c8"},
+        {true, CASTLING_CHECK, "e1h1", "O-O+", "e1g1"},
+        {true, ROOKS_INSIDE, "b1e1", "O-O", "b1g1"},
+        {true, ROOKS_INSIDE, "b1a1", "O-O-O+", "O-O-O"},  // a check must carry its mark
+        {true, "4rkr1/4p1p1/8/8/8/8/8/6KR w K - 0 1", "g1h1", "O-O#", "O-O+"},
+        {true, "r1k5/8/8/8/8/8/8/4K3 b q - 0 1", "c8a8", "O-O-O", "O-O"},
+    };
+    for (const Case& c : cases) {
+        const TChess960Rules rules;
+        Chess960 = c.chess960;
+        ASSERT_TRUE(SetFen(c.fen, false)) << c.fen;
+        EXPECT_EQ(SanOf(c.coordinate), c.san) << c.fen << " " << c.coordinate;
+        for (const char* text : {c.coordinate, c.san}) {
+            SetFen(c.fen, false);
+            ASSERT_TRUE(ReadMove(text)) << c.fen << " " << text;
+            EXPECT_EQ(MoveToCoordinate(GameRecord[0].Move), c.coordinate) << c.fen << " " << text;
+        }
+        SetFen(c.fen, false);
+        EXPECT_FALSE(ReadMove(c.refused)) << c.fen << " " << c.refused;
+    }
+    SetFen(StartFen, false);
 }
 
 TEST(Notation, ReadMoveRefusesEverythingWithoutLegalMoves) {

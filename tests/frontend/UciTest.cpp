@@ -71,6 +71,7 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "option name UCI_Elo type spin default 1350 min 1350 max 2850",
             "option name Use NNUE type check default false",
             "option name EvalFile type string default <built-in>",
+            "option name UCI_Chess960 type check default false",
         };
         expected.insert(expected.end(), TABLEBASE_OPTIONS.begin(), TABLEBASE_OPTIONS.end());
         expected.push_back("uciok");
@@ -182,6 +183,15 @@ TEST(Uci, PositionCommandsSetTheBoard) {
         {{"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n"}, "N3k3/8/8/8/8/8/8/4K3 b - - 0 0"},
         {{"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8"}, "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 0"},
         {{"position fen 4k3/8/8/8/8/8/8/4K3 b - - 5 40"}, "4k3/8/8/8/8/8/8/4K3 b - - 5 0"},
+        // Chess960: castling is the king taking its own rook, and Shredder-FEN is read (X-FEN written)
+        {{"setoption name UCI_Chess960 value true",
+          "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8"},
+         "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 0"},
+        {{"setoption name UCI_Chess960 value true", "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1"},
+         "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 0"},
+        {{"setoption name UCI_Chess960 value true", "position fen 1r1k2r1/8/8/8/8/8/8/RK2R3 w EAgb - 0 1"},
+         "1r1k2r1/8/8/8/8/8/8/RK2R3 w KQkq - 0 0"},
+        {{"position fen 1r1k2r1/8/8/8/8/8/8/RK2R3 w EAgb - 0 1"}, START_WRITTEN.c_str()},
         // "fen" with nothing after it keeps the position and the record
         {{"position startpos moves d2d4", "position fen"},
          "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 0"},
@@ -319,6 +329,21 @@ TEST(Uci, PromotionInBestmoveIsLowerCase) {
     ASSERT_EQ(line.size(), 14u) << line;
     EXPECT_EQ(line.substr(0, 13), "bestmove b7b8") << line;
     EXPECT_NE(std::string("qrbn").find(line[13]), std::string::npos) << line;
+}
+
+TEST(Uci, Chess960OptionWritesCastlingAsTheKingTakingItsRook) {
+    TEngineProcess engine;
+    engine.Send("setoption name UCI_Chess960 value maybe");
+    EXPECT_EQ(engine.WaitFor("info string"), "info string UCI_Chess960 takes true or false, not 'maybe'");
+    engine.Send("setoption name UCI_Chess960 value true");
+    engine.Send("uci");
+    std::vector<std::string> lines;
+    ASSERT_FALSE(engine.WaitFor("uciok", 5000, &lines).empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "option name UCI_Chess960 type check default true"), lines.end());
+    // castling with the king already on g1 (only the rook moves) is the one mate
+    engine.Send("position fen 4rkr1/4p1p1/8/8/8/8/8/6KR w K - 0 1");
+    engine.Send("go depth 3");
+    EXPECT_EQ(engine.WaitFor("bestmove"), "bestmove g1h1");
 }
 
 TEST(Uci, StopEndsAnInfiniteSearch) {
