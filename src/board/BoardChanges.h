@@ -28,7 +28,7 @@ struct TBoardChanges {
     TBoardChange Spare;  // written and ignored while Overflow is non-zero
 };
 
-extern TBoardChanges BoardChanges;
+extern constinit thread_local TBoardChanges BoardChanges;  // one per search thread
 
 // The current position becomes depth 0 with a new stamp (set-up, a new search, tracking switched on).
 inline void ResetBoardChanges() {

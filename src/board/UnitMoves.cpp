@@ -4,8 +4,8 @@
 
 #include "board/MovesInternal.h"
 
-TPosition Position;
-TBoardChanges BoardChanges;
+constinit thread_local TPosition Position;
+constinit thread_local TBoardChanges BoardChanges;
 bool Chess960 = false;
 
 uint64_t AttackersTo(int sq, uint64_t occupancy) { return Attackers(sq, occupancy); }

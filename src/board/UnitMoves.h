@@ -7,7 +7,8 @@
 #include "core/Global_Functions.h"
 #include "core/UTypes.h"
 
-extern TPosition Position;
+// Each search thread has its own position; the main thread's is the one the front end sets up.
+extern constinit thread_local TPosition Position;
 
 constexpr const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

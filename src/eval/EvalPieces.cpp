@@ -3,7 +3,7 @@
 #include "eval/EvalTerms.h"
 #include "eval/UnitPawns.h"
 
-TEvalState EvalState;
+constinit thread_local TEvalState EvalState;
 
 namespace {
 

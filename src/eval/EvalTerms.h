@@ -28,7 +28,7 @@ struct TEvalState {
     TScore MobilityScore[2];
 };
 
-extern TEvalState EvalState;
+extern constinit thread_local TEvalState EvalState;  // one per search thread
 
 // Per-colour result of a term group: the driver adds White's and subtracts Black's.
 struct TScorePair {

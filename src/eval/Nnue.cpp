@@ -38,8 +38,9 @@ struct alignas(64) TAccumulator {
 
 TNetwork Network;
 std::string Source;
-TAccumulator Accumulators[CHANGE_STACK_SIZE];
-TAccumulator Scratch;
+// One stack per search thread, as the board changes it follows.
+constinit thread_local TAccumulator Accumulators[CHANGE_STACK_SIZE];
+constinit thread_local TAccumulator Scratch;
 bool HasAvx2 = false;
 
 // Beyond this many plies to replay, building from nothing is cheaper.

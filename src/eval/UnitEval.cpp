@@ -108,6 +108,11 @@ TScore EvaluateTerms() {
     return score.Packed();
 }
 
+void AttachThreadEvalTables() {
+    AttachThreadPawnTable();
+    AttachThreadMaterialTable();
+}
+
 int Evaluate() {
     // The network's score replaces the hand-made terms, lazy exits and endgame scaling alike.
     if (UseNnue) return FiftyMoveDrift(std::clamp(NnueEvaluate(), -EVAL_LIMIT, EVAL_LIMIT));

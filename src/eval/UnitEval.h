@@ -9,6 +9,9 @@
 // term functions in EvalTerms.h.
 #include "eval/EvalTerms.h"
 
+// Gives the calling search thread (not the main thread) its own empty pawn and material tables.
+void AttachThreadEvalTables();
+
 // Static score of the global position, from the side to move's point of view.
 int Evaluate();
 // Every term summed, White's point of view, before the blend; leaves the material and pawn entries current.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/UnitMoves.h"
+#include "core/ThreadTables.h"
 #include "eval/UnitEndgames.h"
 
 namespace {
@@ -36,13 +37,20 @@ static int ImbalanceFromCounts(const int counts[2][6]) {
     return std::clamp(v, -MAX_IMBALANCE, MAX_IMBALANCE);
 }
 
-TMaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
-TMaterialEntry* CurrentMaterialEntry = &MaterialTable[0];
-uint64_t MaterialEntriesComputed = 0;
+// The main thread's table is static; other threads allocate theirs when they attach.
+static TMaterialEntry MainMaterialTable[MATERIAL_TABLE_SIZE];
+static thread_local TThreadBlock<TMaterialEntry> OwnMaterialTable;
+constinit thread_local TMaterialEntry* MaterialTable = MainMaterialTable;
+constinit thread_local TMaterialEntry* CurrentMaterialEntry = MainMaterialTable;
+constinit thread_local uint64_t MaterialEntriesComputed = 0;
 
 // An unused slot holds key 0; slot 0 starts with a key that cannot belong to it, so a material
 // key of 0 never meets an entry that was never computed.
-static const bool MaterialTableMarked = (MaterialTable[0].Key = 1, true);
+static const bool MaterialTableMarked = (MainMaterialTable[0].Key = 1, true);
+
+void AttachThreadMaterialTable() {
+    AttachKeyedTable(OwnMaterialTable, MATERIAL_TABLE_SIZE, MaterialTable, CurrentMaterialEntry, "a material table");
+}
 
 int PhaseOf(int nonPawnMaterial) {
     const int n = std::clamp(nonPawnMaterial, PHASE_ENDGAME_LIMIT, PHASE_MIDGAME_LIMIT);

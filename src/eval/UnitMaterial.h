@@ -32,9 +32,13 @@ constexpr int MAX_IMBALANCE = 4000;
 constexpr int PHASE_ENDGAME_LIMIT = 3915;
 constexpr int PHASE_MIDGAME_LIMIT = 15258;
 
-extern TMaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
-extern TMaterialEntry* CurrentMaterialEntry;
-extern uint64_t MaterialEntriesComputed;
+// Each search thread has its own table (MATERIAL_TABLE_SIZE entries) and counter.
+extern constinit thread_local TMaterialEntry* MaterialTable;
+extern constinit thread_local TMaterialEntry* CurrentMaterialEntry;
+extern constinit thread_local uint64_t MaterialEntriesComputed;
+
+// Gives the calling thread (not the main thread) its own empty table.
+void AttachThreadMaterialTable();
 
 void ProbeMaterial();
 // Phase 0..128 for a total non-pawn material of both colours.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/UnitMoves.h"
+#include "core/ThreadTables.h"
 #include "eval/UnitEval.h"
 
 namespace {
@@ -147,14 +148,21 @@ TScore ShelterAt(int us, int q) {
 
 }  // namespace
 
-TPawnEntry PawnTable[PAWN_TABLE_SIZE];
-TPawnEntry* CurrentPawnEntry = &PawnTable[0];
-uint64_t PawnEntriesComputed = 0;
-uint64_t SheltersComputed = 0;
+// The main thread's table (12 MB) is static; other threads allocate theirs when they attach.
+static TPawnEntry MainPawnTable[PAWN_TABLE_SIZE];
+static thread_local TThreadBlock<TPawnEntry> OwnPawnTable;
+constinit thread_local TPawnEntry* PawnTable = MainPawnTable;
+constinit thread_local TPawnEntry* CurrentPawnEntry = MainPawnTable;
+constinit thread_local uint64_t PawnEntriesComputed = 0;
+constinit thread_local uint64_t SheltersComputed = 0;
 
 // Pawnless positions have PawnKey 0, which is also what an unused slot holds: slot 0 starts
 // with a key that cannot belong to it, so its first probe computes the entry.
-static const bool PawnTableMarked = (PawnTable[0].Key = 1, true);
+static const bool PawnTableMarked = (MainPawnTable[0].Key = 1, true);
+
+void AttachThreadPawnTable() {
+    AttachKeyedTable(OwnPawnTable, PAWN_TABLE_SIZE, PawnTable, CurrentPawnEntry, "a pawn table");
+}
 
 void ProbePawns() {
     TPawnEntry& e = PawnTable[Position.PawnKey & PAWN_TABLE_MASK];

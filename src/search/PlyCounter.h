@@ -4,5 +4,6 @@
 
 #include <cstdint>
 
-extern int32_t SearchPly;  // moves made since the current root move started (MakeMove counts it)
-extern int32_t SelDepth;   // largest SearchPly reached in this search
+// One pair per search thread.
+extern constinit thread_local int32_t SearchPly;  // moves made since the current root move started (MakeMove counts it)
+extern constinit thread_local int32_t SelDepth;   // largest SearchPly reached in this search

@@ -6,7 +6,7 @@
 #include "platform/Console.h"
 #include "search/UnitSearch.h"
 
-TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
+constinit thread_local TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
 
 namespace {
 

@@ -31,7 +31,9 @@ struct TSearchLimits {
     TMove SearchMoves[MAX_MOVES] = {};
 };
 
-extern TSearchLimits SearchLimits;
+// Each search thread has its own copy: its node counter and poll countdown; a helper thread copies
+// the main thread's limits and table age at the start of each search and only counts nodes in it.
+extern constinit thread_local TSearchLimits SearchLimits;
 
 constexpr int32_t NO_TIME_LIMIT = 500000000;       // the time limit that stands for none (about 5.8 days)
 constexpr uint64_t NO_NODE_LIMIT = 2147483647ULL;  // the node limit that stands for none

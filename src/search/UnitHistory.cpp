@@ -5,13 +5,25 @@
 
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
+#include "core/ThreadTables.h"
 
-TPlyInfo SearchStackData[MAX_STACK_PLY - MIN_STACK_PLY + 1];
+constinit thread_local TSearchStack SearchStack;
 
-int32_t History[16][64];
-int32_t ContinuationHistory[16][64][16][64];
-TMove CounterMoves[16][64];
-TMove Killers[MAX_STACK_PLY + 1][2];
+constinit thread_local int32_t History[16][64];
+constinit thread_local TMove CounterMoves[16][64];
+constinit thread_local TMove Killers[MAX_STACK_PLY + 1][2];
+
+namespace {
+
+constexpr size_t CONTINUATION_BYTES = sizeof(TContinuationOfPiece) * 16;
+
+// The main thread's continuation history (4 MB); other threads allocate theirs when they attach.
+TContinuationOfPiece MainContinuationHistory[16];
+thread_local TThreadBlock<TContinuationOfPiece> OwnContinuationHistory;
+
+}  // namespace
+
+constinit thread_local TContinuationOfPiece* ContinuationHistory = MainContinuationHistory;
 int32_t HistoryBonusTable[128];
 int32_t MvvLva[16][16];
 
@@ -42,7 +54,7 @@ void InitOrderingTables() {
         for (int attacker = 0; attacker < 16; attacker++)
             MvvLva[victim][attacker] = 16 * PieceValue[TypeOf(victim) % 7] - PieceValue[TypeOf(attacker) % 7];
     // The stack must never hold a null continuation pointer, even before the first new game.
-    for (TPlyInfo& p : SearchStackData)
+    for (TPlyInfo& p : SearchStack.Plies)
         if (p.ContHist == nullptr) p.ContHist = NeutralContHist();
 }
 
@@ -54,11 +66,16 @@ void ResetRootKeys(_hash rootKey) {
 
 void ClearHistory() {
     std::memset(History, 0, sizeof(History));
-    std::memset(ContinuationHistory, 0, sizeof(ContinuationHistory));
+    std::memset(ContinuationHistory, 0, CONTINUATION_BYTES);
     std::memset(CounterMoves, 0, sizeof(CounterMoves));
     std::memset(Killers, 0, sizeof(Killers));
-    std::memset(static_cast<void*>(SearchStackData), 0, sizeof(SearchStackData));
-    for (TPlyInfo& p : SearchStackData) p.ContHist = NeutralContHist();
+    std::memset(static_cast<void*>(SearchStack.Plies), 0, sizeof(SearchStack.Plies));
+    for (TPlyInfo& p : SearchStack.Plies) p.ContHist = NeutralContHist();
+}
+
+void AttachThreadHistory() {
+    ContinuationHistory = AllocateThreadTable(OwnContinuationHistory, 16, "a search thread's histories");
+    ClearHistory();
 }
 
 void UpdateHistory(int piece, int to, int32_t bonus) { Gravity(History[piece & 15][to & 63], bonus, HISTORY_GRAVITY); }

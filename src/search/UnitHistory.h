@@ -32,14 +32,22 @@ struct TPlyInfo {
     int32_t MoveNumber;
 };
 
-extern TPlyInfo SearchStackData[MAX_STACK_PLY - MIN_STACK_PLY + 1];
 // Indexed by ply from MIN_STACK_PLY to MAX_STACK_PLY: SearchStack[-1] is the record of ply -1.
-inline TPlyInfo* const SearchStack = SearchStackData - MIN_STACK_PLY;
+struct TSearchStack {
+    TPlyInfo Plies[MAX_STACK_PLY - MIN_STACK_PLY + 1];
+    TPlyInfo& operator[](int ply) { return Plies[ply - MIN_STACK_PLY]; }
+};
 
-extern int32_t History[16][64];
-extern int32_t ContinuationHistory[16][64][16][64];
-extern TMove CounterMoves[16][64];
-extern TMove Killers[MAX_STACK_PLY + 1][2];
+// The continuation history after the moves of one piece: [to][next piece][next to].
+using TContinuationOfPiece = TContHistRow[64][16];
+
+// Each search thread has its own stack and histories. The main thread's continuation history is a
+// built-in table; another thread attaches its own with AttachThreadHistory before it searches.
+extern constinit thread_local TSearchStack SearchStack;
+extern constinit thread_local int32_t History[16][64];
+extern constinit thread_local TContinuationOfPiece* ContinuationHistory;  // [piece][to][piece][to]
+extern constinit thread_local TMove CounterMoves[16][64];
+extern constinit thread_local TMove Killers[MAX_STACK_PLY + 1][2];
 extern int32_t HistoryBonusTable[128];
 extern int32_t MvvLva[16][16];
 
@@ -54,6 +62,8 @@ inline int32_t HistoryBonus(int d) {
 
 void InitOrderingTables();
 void ClearHistory();
+// Gives the calling thread (not the main thread) its own zeroed histories and a fresh stack.
+void AttachThreadHistory();
 
 void UpdateHistory(int piece, int to, int32_t bonus);
 void UpdateContinuation(int ply, int piece, int to, int32_t bonus);

@@ -15,22 +15,23 @@
 #include "search/UnitHistory.h"
 #include "tools/SuiteStreak.h"
 
-int32_t SearchPly = 0;
-int32_t SelDepth = 0;
-bool StopSearch = false;
-TMove BestMove = 0;
-int32_t BestScore = 0;
-TMoveList RootMoves;
-int32_t RootMoveCount = 0;
-TPv RootPV;
-int32_t IterationDepth = 0;
+constinit thread_local int32_t SearchPly = 0;
+constinit thread_local int32_t SelDepth = 0;
+constinit thread_local TMove BestMove = 0;
+constinit thread_local int32_t BestScore = 0;
+constinit thread_local TMoveList RootMoves;
+constinit thread_local int32_t RootMoveCount = 0;
+constinit thread_local TPv RootPV;
+constinit thread_local int32_t IterationDepth = 0;
+
+std::atomic<bool> StopSearch = false;
 
 int32_t LastInfoDepth = 0;
 TMove LastInfoMove = 0;
 int32_t LastInfoScore = 0;
 
-int32_t NmpMinPly = 0;
-int32_t NmpColor = -1;
+constinit thread_local int32_t NmpMinPly = 0;
+constinit thread_local int32_t NmpColor = -1;
 
 int32_t Reductions[65];
 int32_t LmrReduction[2][129][257];
@@ -205,7 +206,7 @@ TMove PonderMove(TMove best) {
 
 bool PonderOption = false;
 int32_t MultiPV = 1;
-TRootLine RootLines[MAX_MOVES];
+constinit thread_local TRootLine RootLines[MAX_MOVES];
 
 // ---------------------------------------------------------------------------------------------------
 // Tables

@@ -1,6 +1,7 @@
 // The search proper: alpha-beta, quiescence, iterative deepening, the root search and its output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -15,13 +16,16 @@ struct TPv {
 };
 
 // ---- search state ----
-extern bool StopSearch;  // the search must unwind at once
-extern TMove BestMove;   // best root move known, 0 if none
-extern int32_t BestScore;
-extern TMoveList RootMoves;
-extern int32_t RootMoveCount;
-extern TPv RootPV;
-extern int32_t IterationDepth;
+// Every search thread has its own copy of these; the main thread's are the ones the front end reads.
+extern constinit thread_local TMove BestMove;  // best root move known, 0 if none
+extern constinit thread_local int32_t BestScore;
+extern constinit thread_local TMoveList RootMoves;
+extern constinit thread_local int32_t RootMoveCount;
+extern constinit thread_local TPv RootPV;
+extern constinit thread_local int32_t IterationDepth;
+
+// Shared by all search threads: the search must unwind at once.
+extern std::atomic<bool> StopSearch;
 
 // UCI option Ponder: bestmove names the reply the engine expects.
 extern bool PonderOption;
@@ -34,7 +38,7 @@ struct TRootLine {
     int32_t Score;
     TPv Pv;
 };
-extern TRootLine RootLines[MAX_MOVES];
+extern constinit thread_local TRootLine RootLines[MAX_MOVES];  // one set per search thread
 
 // ---- output state: the last exact, mate or final info line ----
 extern int32_t LastInfoDepth;
@@ -42,8 +46,8 @@ extern TMove LastInfoMove;
 extern int32_t LastInfoScore;
 
 // ---- null-move restriction while a verification search runs ----
-extern int32_t NmpMinPly;
-extern int32_t NmpColor;
+extern constinit thread_local int32_t NmpMinPly;
+extern constinit thread_local int32_t NmpColor;
 
 // ---- selective-search tables, filled once by InitSearchTables ----
 extern int32_t Reductions[65];             // 1..64

@@ -145,5 +145,5 @@ TEST_F(Histories, ClearHistoryResetsStackAndPointsAtNeutralTable) {
         EXPECT_EQ(SearchStack[ply].Stage, 0);
         EXPECT_EQ(SearchStack[ply].ContHist, NeutralContHist());
     }
-    EXPECT_EQ(&SearchStack[-4], &SearchStackData[0]);
+    EXPECT_EQ(&SearchStack[-4], &SearchStack.Plies[0]);
 }
