@@ -4,13 +4,27 @@
 
 #include "frontend/Text.h"
 #include "platform/Console.h"
+#include "search/SearchThreads.h"
 #include "search/UnitSearch.h"
+
+namespace {
+
+std::vector<std::string> DeferredOptions;
+
+}  // namespace
+
+std::vector<std::string> TakeDeferredOptions() {
+    std::vector<std::string> options;
+    options.swap(DeferredOptions);
+    return options;
+}
 
 void ReadSearchInput() {
     // Every complete line already waiting is handled now, so that a backlog cannot hold a "stop" back. After
     // "stop" nothing more is read: what follows it (often the next position and go) is for the main loop.
     for (int n = InputAvailable(); n > 0 && !StopSearch; n = InputAvailable()) {
-        const std::string line = LowerAscii(ReadInputLine(n));
+        const std::string original = ReadInputLine(n);
+        const std::string line = LowerAscii(original);
         if (line == "stop") {
             StopSearch = true;
             SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
@@ -18,7 +32,10 @@ void ReadSearchInput() {
         } else if (line == "ponderhit") {
             Ponderhit();
         } else if (line == "quit" || line == "q") {
+            StopHelpers();
             std::exit(0);
+        } else if (line.rfind("setoption ", 0) == 0) {
+            DeferredOptions.push_back(original);
         } else if (line == "isready") {
             WriteLine("readyok");
         }

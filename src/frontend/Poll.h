@@ -2,7 +2,13 @@
 // (or waits for stop).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "search/SearchLimits.h"
 
 // The input hook the program installs (SetInputHook) before its command loop.
 void ReadSearchInput();
+
+// The setoption lines that arrived during the last search (in their order), to be run after it.
+std::vector<std::string> TakeDeferredOptions();

@@ -13,6 +13,7 @@
 #include "frontend/Text.h"
 #include "frontend/TimeControl.h"
 #include "platform/Console.h"
+#include "search/SearchThreads.h"
 #include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
@@ -92,6 +93,7 @@ void UciHandshake() {
     WriteLine("id author the Torvex developers");
     WriteLine("option name Hash type spin default " + std::to_string(HASH_SIZE) + " min 16 max 8192");
     WriteLine("option name MoveOverhead type spin default " + std::to_string(MOVE_OVERHEAD) + " min 0 max 1000");
+    WriteLine("option name Threads type spin default 1 min 1 max " + std::to_string(MAX_THREADS));
     WriteLine("option name MultiPV type spin default " + std::to_string(MultiPV) + " min 1 max 256");
     WriteLine(std::string("option name Ponder type check default ") + (PonderOption ? "true" : "false"));
     WriteLine("option name Clear Hash type button");
@@ -132,6 +134,7 @@ void ClearSearchMemory() {
     AllocateHashTable();
     SearchLimits.HashAge = 0;
     ClearHistory();
+    ClearHelperHistories();
 }
 
 // The value of a check option: true or false, anything else is no value.
@@ -200,6 +203,11 @@ void SetOptionCommand(std::string rest) {
         AllocateHashTable();
     } else if (name == "moveoverhead") {
         if (n >= 0 && n <= 1000) MOVE_OVERHEAD = n;
+    } else if (name == "threads") {
+        if (n >= 1 && n <= MAX_THREADS) SetThreadCount(n);
+        else
+            WriteLine("info string Threads takes a number from 1 to " + std::to_string(MAX_THREADS) + ", not '" +
+                      value + "'");
     } else if (name == "multipv") {
         if (n >= 1 && n <= 256) MultiPV = n;
     } else if (name == "ponder") {
@@ -440,6 +448,8 @@ void MainLoop() {
         const std::string word = LowerAscii(line);
         if (word == "quit" || word == "q") return;
         InterpretCommand(line);
+        // Options sent while that command searched take effect now that it is done.
+        for (const std::string& option : TakeDeferredOptions()) InterpretCommand(option);
     }
 }
 

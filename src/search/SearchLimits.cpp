@@ -4,9 +4,11 @@
 
 #include "core/Global_Functions.h"
 #include "platform/Console.h"
+#include "search/SearchThreads.h"
 #include "search/UnitSearch.h"
 
-constinit thread_local TSearchLimits SearchLimits = {0, 0, 0, 0, 16383, 16383, 0, 0, NO_NODE_LIMIT, MAX_DEPTH, 0, false};
+constinit thread_local TSearchLimits SearchLimits = {0,         0, 0,    0, 16383, 16383, 0, 0, NO_NODE_LIMIT,
+                                                     MAX_DEPTH, 0, false};
 
 namespace {
 
@@ -38,11 +40,16 @@ void PrepareSearch() {
 void CheckLimits() {
     const uint64_t elapsed = ElapsedMs();
     if (SearchLimits.TimeLimit < 0 || elapsed >= static_cast<uint64_t>(SearchLimits.TimeLimit) ||
-        SearchLimits.NodeCount >= SearchLimits.NodeLimit)
+        TotalNodes() >= SearchLimits.NodeLimit)
         StopSearch = true;
 }
 
 void PollInput() {
+    // The clock, the budgets and the input are the main thread's; a helper only reports its counts.
+    if (!IsMainThread()) {
+        PublishCounters();
+        return;
+    }
     CheckLimits();
     // A stopped search only unwinds: what arrives now (an interface often sends its next position and go
     // right behind "stop") is for the main loop, and reading it here would lose it.

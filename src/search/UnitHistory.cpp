@@ -65,8 +65,12 @@ void ResetRootKeys(_hash rootKey) {
 }
 
 void ClearHistory() {
-    std::memset(History, 0, sizeof(History));
     std::memset(ContinuationHistory, 0, CONTINUATION_BYTES);
+    ClearSmallHistories();
+}
+
+void ClearSmallHistories() {
+    std::memset(History, 0, sizeof(History));
     std::memset(CounterMoves, 0, sizeof(CounterMoves));
     std::memset(Killers, 0, sizeof(Killers));
     std::memset(static_cast<void*>(SearchStack.Plies), 0, sizeof(SearchStack.Plies));
@@ -74,8 +78,9 @@ void ClearHistory() {
 }
 
 void AttachThreadHistory() {
+    // A fresh zeroed block is as empty as a cleared one and commits no memory until the search uses it.
     ContinuationHistory = AllocateThreadTable(OwnContinuationHistory, 16, "a search thread's histories");
-    ClearHistory();
+    ClearSmallHistories();
 }
 
 void UpdateHistory(int piece, int to, int32_t bonus) { Gravity(History[piece & 15][to & 63], bonus, HISTORY_GRAVITY); }

@@ -62,8 +62,11 @@ inline int32_t HistoryBonus(int d) {
 
 void InitOrderingTables();
 void ClearHistory();
-// Gives the calling thread (not the main thread) its own zeroed histories and a fresh stack.
+// Gives the calling thread (not the main thread) its own zeroed histories and a fresh stack; also how a
+// helper thread clears them.
 void AttachThreadHistory();
+// Everything ClearHistory clears but the continuation history.
+void ClearSmallHistories();
 
 void UpdateHistory(int piece, int to, int32_t bonus);
 void UpdateContinuation(int ply, int piece, int to, int32_t bonus);

@@ -9,6 +9,7 @@
 #include "frontend/SearchOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
 #include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
@@ -23,6 +24,7 @@ constinit thread_local TMoveList RootMoves;
 constinit thread_local int32_t RootMoveCount = 0;
 constinit thread_local TPv RootPV;
 constinit thread_local int32_t IterationDepth = 0;
+constinit thread_local int32_t CompletedDepth = 0;
 
 std::atomic<bool> StopSearch = false;
 
@@ -746,7 +748,8 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
         const TMove m = EntryMove(RootMoves.Entries[j]);
         const int moveNumber = j - first + 1;  // among the moves this search tries
         SearchPly = 0;
-        if (MIN_TIME_TO_SHOW_MOVE_STATS < 0 || ElapsedMs() >= static_cast<uint64_t>(MIN_TIME_TO_SHOW_MOVE_STATS))
+        if (IsMainThread() &&
+            (MIN_TIME_TO_SHOW_MOVE_STATS < 0 || ElapsedMs() >= static_cast<uint64_t>(MIN_TIME_TO_SHOW_MOVE_STATS)))
             WriteLine("info depth " + std::to_string(IterationDepth) + " currmovenumber " + std::to_string(j + 1) +
                       " info currmove " + MoveToUci(m));
 
@@ -903,6 +906,7 @@ void IterativeDeepening() {
     BestMove = 0;
     BestScore = NO_SCORE;
     IterationDepth = 0;
+    CompletedDepth = 0;
     SelDepth = 0;
     const int lines = LineCount();
     for (int k = 0; k < lines; k++) {
@@ -914,6 +918,9 @@ void IterativeDeepening() {
 
     while (IterationDepth < SearchLimits.DepthLimit) {
         IterationDepth++;
+        // Helpers spread over the depths: one that half of the threads already search is left to them.
+        if (!IsMainThread() && IterationDepth < SearchLimits.DepthLimit && HelperSkipsDepth(IterationDepth)) continue;
+        const TIterationClaim claim(IterationDepth);
         if (lines == 1) {
             // With MultiPV above 1 even a single line says that it is line 1.
             const int lineNumber = MultiPV > 1 ? 1 : 0;
@@ -926,6 +933,9 @@ void IterativeDeepening() {
             rootBest = RootPV.Moves[1];
         }
         BestScore = score;
+        CompletedDepth = IterationDepth;
+        // The clock and the end of the search are the main thread's; helpers search on until it stops them.
+        if (!IsMainThread()) continue;
 
         SearchLimits.TimeLimit =
             rootBest == previousBest ? SearchLimits.NormalTimeLimit : SearchLimits.ExtendedTimeLimit;
@@ -1044,7 +1054,8 @@ std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) 
         LastShownDepth = IterationDepth;
     }
     const uint64_t elapsed = ElapsedMs();
-    const uint64_t nps = elapsed == 0 ? 9999999 : SearchLimits.NodeCount * 1000 / elapsed;
+    const uint64_t nodes = TotalNodes();
+    const uint64_t nps = elapsed == 0 ? 9999999 : nodes * 1000 / elapsed;
     std::string text = "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth);
     if (multiPv > 0) text += " multipv " + std::to_string(multiPv);
     text += " score ";
@@ -1053,9 +1064,8 @@ std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) 
     else text += "cp " + std::to_string(DisplayScore(score));
     if (kind == INFO_LOWER) text += " lowerbound";
     if (kind == INFO_UPPER) text += " upperbound";
-    text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(SearchLimits.NodeCount) + " nps " +
-            std::to_string(nps);
-    if (TbLargest > 0) text += " tbhits " + std::to_string(SearchLimits.TbHits);
+    text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps);
+    if (TbLargest > 0) text += " tbhits " + std::to_string(TotalTbHits());
     if (kind == INFO_FINAL) text += " hashfull " + std::to_string(HashFull());
     text += " pv " + PvToText(line);
     return text;
@@ -1064,6 +1074,7 @@ std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) 
 }  // namespace
 
 void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
+    if (!IsMainThread()) return;
     if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
     if (kind <= INFO_UPPER && MIN_TIME_TO_SHOW_STATS >= 0 &&
         ElapsedMs() < static_cast<uint64_t>(MIN_TIME_TO_SHOW_STATS))
@@ -1127,8 +1138,11 @@ void SearchAndAnswer() {
         SearchLimits.NormalTimeLimit = 0;
         SearchLimits.PonderTimeLimit = SearchLimits.PonderExtendedTimeLimit = SearchLimits.PonderNormalTimeLimit = 0;
     }
+    StartHelpers();
     IterativeDeepening();
     WaitForStop();
+    StopHelpers();
+    AdoptBestThreadResult();
     if (LimitStrength && BestMove != 0) ChooseWeakerMove();
     // A search stopped before any root move was completed has no line to report.
     if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL, MultiPV > 1 ? 1 : 0);

@@ -23,6 +23,7 @@ extern constinit thread_local TMoveList RootMoves;
 extern constinit thread_local int32_t RootMoveCount;
 extern constinit thread_local TPv RootPV;
 extern constinit thread_local int32_t IterationDepth;
+extern constinit thread_local int32_t CompletedDepth;  // the last iteration searched to its end, 0 if none
 
 // Shared by all search threads: the search must unwind at once.
 extern std::atomic<bool> StopSearch;

@@ -64,6 +64,7 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "id author the Torvex developers",
             "option name Hash type spin default 128 min 16 max 8192",
             "option name MoveOverhead type spin default 1 min 0 max 1000",
+            "option name Threads type spin default 1 min 1 max 256",
             "option name MultiPV type spin default 1 min 1 max 256",
             "option name Ponder type check default false",
             "option name Clear Hash type button",
