@@ -1,4 +1,6 @@
 // Make and unmake: the only code that changes the position during play and search.
+#include <cassert>
+
 #include "board/BoardChanges.h"
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
@@ -165,6 +167,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
     SearchPly += 1;
     if (SearchPly > SelDepth) SelDepth = SearchPly;
     p.Checkers = givesCheck ? Attackers(p.KingSq[them], p.Occupied) & p.Colors[us] : 0;
+    assert(PositionIsConsistent());
 }
 
 void UnmakeMove(TMove move, const TUndoInfo& undo) {
@@ -205,6 +208,7 @@ void UnmakeMove(TMove move, const TUndoInfo& undo) {
     p.GamePly -= 1;
     SearchPly -= 1;
     if (BoardChanges.Track) PopBoardChange();
+    assert(PositionIsConsistent());
 }
 
 void MakeNullMove() {

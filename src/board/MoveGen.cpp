@@ -1,9 +1,14 @@
 // Move generation: captures, quiet moves, evasions, quiet checks and the legal moves.
+#include <cassert>
+
 #include "board/MovesInternal.h"
 
 namespace {
 
-inline void Emit(TMoveList& list, int& n, TMove m) { list.Entries[n++] = m; }
+inline void Emit(TMoveList& list, int& n, TMove m) {
+    assert(n >= 0 && n < MAX_MOVES);
+    list.Entries[n++] = m;
+}
 
 // Square deltas of the pawn shifts (ShiftUp, ShiftUpLeft, ShiftUpRight) as seen by the side us.
 constexpr int UpDelta(int us) { return us == WHITE ? 8 : -8; }

@@ -44,6 +44,9 @@ int GenerateLegal(int first, TMoveList& list);
 bool IsPseudoLegal(TMove move);
 
 // ---- make / unmake ----
+// Whether the board, the bitboards, the kings, the keys and the material agree with a count from
+// scratch: make and unmake assert it in Debug builds (off in Release).
+bool PositionIsConsistent();
 void SaveState(TUndoInfo& undo);
 void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck);
 void UnmakeMove(TMove move, const TUndoInfo& undo);

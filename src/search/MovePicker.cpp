@@ -1,6 +1,8 @@
 // The three staged move pickers: main search, quiescence and ProbCut.
 #include "search/UnitHistory.h"
 
+#include <cassert>
+
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
 
@@ -143,6 +145,8 @@ TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, T
             case STAGE_GEN_QUIETS:
                 p.Stage = STAGE_QUIETS;
                 p.MoveCount = GenerateQuiets(0, ~Position.Occupied, list);
+                // the quiet moves must not reach the losing captures parked at the top of the list
+                assert(p.MoveCount <= MAX_MOVES - p.BadCaptureCount);
                 for (int i = 0; i < p.MoveCount; i++) {
                     TMove m = EntryMove(list.Entries[i]);
                     SetScore(list, i, QuietHistoryScore(ply, PieceOn(MoveFrom(m)), MoveTo(m)));

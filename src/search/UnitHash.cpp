@@ -1,5 +1,6 @@
 #include "search/UnitHash.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,7 @@ int64_t ProbeHash(_hash key, THashEntry& entry) {
     for (int64_t i = first; i < first + 4; i++) {
         THashEntry e = Load(HashTable[i]);
         if (e.key == key) {
+            assert((e.typ & 3) != BOUND_NONE);  // every stored entry carries a bound
             const uint8_t typ = static_cast<uint8_t>((e.typ & 3) | (SearchLimits.HashAge & 0xFC));
             // Rewritten only when the age changes: other threads' copies of the line stay valid.
             if (typ != e.typ) {
@@ -107,6 +109,10 @@ int64_t ProbeHash(_hash key, THashEntry& entry) {
 }
 
 void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval) {
+    // A stored entry carries a bound and scores within the 16-bit fields (depth is capped below).
+    assert(bound >= BOUND_LOWER && bound <= BOUND_EXACT);
+    assert(value >= -INFINITE_SCORE && value <= INFINITE_SCORE);
+    assert(eval >= -INFINITE_SCORE && eval <= INFINITE_SCORE);
     if (HashTable == nullptr) return;
     THashSlot* bucket = &HashTable[(static_cast<uint64_t>(key) & HashMask) * 4];
     int slot = -1;
