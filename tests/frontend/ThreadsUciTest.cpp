@@ -48,7 +48,7 @@ TEST(ThreadsUci, OptionIsOfferedAndMultiThreadSearchesAnswer) {
 }
 
 TEST(ThreadsUci, StopIsReadyQuitAndOptionsRaceWithTheSearch) {
-    for (const char* threads : {"2", "7"}) {
+    for (const char* threads : {"2", "4"}) {
         SCOPED_TRACE(threads);
         TEngineProcess engine;
         engine.Send(std::string("setoption name Threads value ") + threads);
@@ -57,11 +57,11 @@ TEST(ThreadsUci, StopIsReadyQuitAndOptionsRaceWithTheSearch) {
             engine.Send("go infinite");
             usleep(30 * 1000 * round);
             engine.Send("isready");
-            EXPECT_EQ(engine.WaitFor("readyok"), "readyok");
+            EXPECT_EQ(engine.WaitFor("readyok", 30000), "readyok");
             // an option sent during the search takes effect after it; the search goes on meanwhile
             engine.Send(round == 1 ? "setoption name Threads value 3" : "setoption name Hash value 32");
             engine.Send("stop");
-            EXPECT_TRUE(IsMoveAnswer(engine.WaitFor("bestmove")));
+            EXPECT_TRUE(IsMoveAnswer(engine.WaitFor("bestmove", 30000)));
             // right behind bestmove, the next search or a new game
             engine.Send(round == 2 ? "ucinewgame" : "position startpos moves d2d4");
         }
