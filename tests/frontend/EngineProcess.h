@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#ifndef TORVEX_WAIT_SCALE
+#define TORVEX_WAIT_SCALE 1
+#endif
+constexpr int WAIT_SCALE = TORVEX_WAIT_SCALE;
 #include <vector>
 
 // An info line's figure after the given word ("depth", "time", "nodes"), or -1.
@@ -90,31 +95,14 @@ class TEngineProcess {
     }
 
     // Next output line without its LF (a CR before it is kept); false on timeout or end of output.
-    bool ReadLine(std::string& line, int timeoutMs = 5000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            const size_t lf = buffer_.find('\n');
-            if (lf != std::string::npos) {
-                line = buffer_.substr(0, lf);
-                buffer_.erase(0, lf + 1);
-                return true;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0 || !Fill(static_cast<int>(left))) return false;
-        }
-    }
+    bool ReadLine(std::string& line, int timeoutMs = 5000) { return ReadLineBefore(line, DeadlineIn(timeoutMs)); }
 
     // Reads lines until one starts with prefix; returns it, or "" on timeout. Every line read goes into seen.
     std::string WaitFor(const std::string& prefix, int timeoutMs = 10000, std::vector<std::string>* seen = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = DeadlineIn(timeoutMs);
         std::string line;
         for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0 || !ReadLine(line, static_cast<int>(left))) return "";
+            if (!ReadLineBefore(line, deadline)) return "";
             if (seen) seen->push_back(line);
             if (line.rfind(prefix, 0) == 0) return line;
         }
@@ -131,7 +119,7 @@ class TEngineProcess {
 
     // Exit code of the engine, or -1 when it has not ended within the time (it is then killed).
     int WaitExit(int timeoutMs = 5000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = DeadlineIn(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             pid_t r = waitpid(pid_, &status, WNOHANG);
@@ -154,6 +142,28 @@ class TEngineProcess {
     }
 
   private:
+    // Sanitizer builds run the engine several times slower while CI runs many tests beside them: there every
+    // wait for an answer is stretched (a wait for something that must not come only grows longer).
+    static std::chrono::steady_clock::time_point DeadlineIn(int timeoutMs) {
+        return std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<int64_t>(timeoutMs) * WAIT_SCALE);
+    }
+
+    bool ReadLineBefore(std::string& line, std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            const size_t lf = buffer_.find('\n');
+            if (lf != std::string::npos) {
+                line = buffer_.substr(0, lf);
+                buffer_.erase(0, lf + 1);
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+            if (left <= 0 || !Fill(static_cast<int>(left))) return false;
+        }
+    }
+
     bool Fill(int timeoutMs) {
         pollfd pfd{fromEngine_, POLLIN, 0};
         if (poll(&pfd, 1, timeoutMs) <= 0) return false;
