@@ -132,9 +132,9 @@ class Engine:
         self.p.wait(timeout=10)
 
 
-def random_fen(rng, spec):
+def random_fen(rng, material):
     """A random placement of K + pieces of the side to move, K + pieces of the other side."""
-    ours, theirs = spec.split("v")
+    ours, theirs = material.split("v")
     side = rng.choice("wb")
     us = [c.upper() if side == "w" else c.lower() for c in "K" + ours]
     them = [c.lower() if side == "w" else c.upper() for c in "K" + theirs]
@@ -169,10 +169,10 @@ def generate(engine_path, count, seed):
     used = {}
     while len(wins) < count // 2 or len(draws) < count - count // 2:
         want_win = len(wins) < count // 2 and (len(draws) >= count - count // 2 or rng.random() < 0.5)
-        spec = rng.choice(WIN_CLASSES if want_win else DRAW_CLASSES)
-        if used.get((want_win, spec), 0) >= per_class:
+        material = rng.choice(WIN_CLASSES if want_win else DRAW_CLASSES)
+        if used.get((want_win, material), 0) >= per_class:
             continue
-        fen = random_fen(rng, spec)
+        fen = random_fen(rng, material)
         checker.send("position fen " + fen)
         checker.send("isready")
         if any("error" in l for l in checker.wait("readyok")):
@@ -187,7 +187,7 @@ def generate(engine_path, count, seed):
             draws.append(fen)
         else:
             continue
-        used[(want_win, spec)] = used.get((want_win, spec), 0) + 1
+        used[(want_win, material)] = used.get((want_win, material), 0) + 1
     checker.close()
     return wins, draws
 
