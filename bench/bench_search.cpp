@@ -13,6 +13,7 @@
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
 #include "search/UnitSearch.h"
+#include "tools/Bench.h"
 
 namespace {
 
@@ -54,16 +55,9 @@ int main(int argc, char** argv) {
     for (const char* fen : POSITIONS) {
         NewGame();
         SetFen(fen, false);
-        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
-        SearchLimits.NodeLimit = NO_NODE_LIMIT;
-        SearchLimits.DepthLimit = depth;
-        SearchLimits.SuiteMode = false;
-        PrepareSearch();
-        RootMoveCount = GenerateLegal(0, RootMoves);
         const double start = NowMs();
-        IterativeDeepening();
+        const uint64_t nodes = SearchToDepth(depth);
         const double ms = NowMs() - start;
-        const uint64_t nodes = SearchLimits.NodeCount;
         totalNodes += nodes;
         totalMs += ms;
         std::printf("%2d  depth %2d  nodes %11llu  time %9.1f ms  nps %9.0f  score %6d  %s\n", ++n, IterationDepth,

@@ -66,6 +66,17 @@ double NowMs() {
 
 }  // namespace
 
+uint64_t SearchToDepth(int depth) {
+    SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
+    SearchLimits.NodeLimit = NO_NODE_LIMIT;
+    SearchLimits.DepthLimit = depth;
+    SearchLimits.SuiteMode = false;
+    PrepareSearch();
+    RootMoveCount = GenerateLegal(0, RootMoves);
+    IterativeDeepening();
+    return SearchLimits.NodeCount;
+}
+
 int RunBenchSignature(int depth) {
     // Nothing but the bench lines may reach the output: no info lines, no move statistics.
     MIN_TIME_TO_SHOW_STATS = 3600000;
@@ -80,16 +91,9 @@ int RunBenchSignature(int depth) {
             std::printf("bench position %d refused: %s\n", n + 1, fen);
             return 1;
         }
-        SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
-        SearchLimits.NodeLimit = NO_NODE_LIMIT;
-        SearchLimits.DepthLimit = depth;
-        SearchLimits.SuiteMode = false;
-        PrepareSearch();
-        RootMoveCount = GenerateLegal(0, RootMoves);
         const double start = NowMs();
-        IterativeDeepening();
+        const uint64_t nodes = SearchToDepth(depth);
         const double ms = NowMs() - start;
-        const uint64_t nodes = SearchLimits.NodeCount;
         totalNodes += nodes;
         totalMs += ms;
         std::printf("position %2d  nodes %10llu  score %6d  %s\n", ++n, static_cast<unsigned long long>(nodes),
