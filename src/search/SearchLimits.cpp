@@ -13,8 +13,10 @@ constinit thread_local TSearchLimits SearchLimits = {0,         0, 0,    0, 1638
 namespace {
 
 // Under a deadline the clock is read every 1024 nodes (about a millisecond). Every 16384 nodes is
-// 15-20 ms, more than a fast game's whole optimum: each move overran it and the clock ran out.
-constexpr int32_t TIMED_POLL_INTERVAL = 1023;
+// 15-20 ms, more than a fast game's whole optimum: each move overran it and the clock ran out. A search
+// without a node budget reads its input as often, so that "stop" is answered at once also in a slow
+// (debug or sanitizer) build.
+constexpr int32_t QUICK_POLL_INTERVAL = 1023;
 
 TInputHook InputHook = nullptr;
 
@@ -31,9 +33,11 @@ void PrepareSearch() {
     StartClock();
     SearchLimits.ClockStart = 0;
     SearchLimits.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
-    // A ponder search must answer "stop" and "ponderhit" as quickly as a timed one meets its deadline.
-    const bool timed = SearchLimits.TimeLimit < NO_TIME_LIMIT || SearchLimits.Pondering;
-    if (timed && SearchLimits.PollInterval > TIMED_POLL_INTERVAL) SearchLimits.PollInterval = TIMED_POLL_INTERVAL;
+    // A node budget keeps its own interval; every other search polls often (a ponder search must answer
+    // "stop" and "ponderhit" as quickly as a timed one meets its deadline).
+    const bool quick =
+        SearchLimits.TimeLimit < NO_TIME_LIMIT || SearchLimits.Pondering || SearchLimits.NodeLimit >= NO_NODE_LIMIT;
+    if (quick && SearchLimits.PollInterval > QUICK_POLL_INTERVAL) SearchLimits.PollInterval = QUICK_POLL_INTERVAL;
     SearchLimits.PollCountdown = SearchLimits.PollInterval;
 }
 

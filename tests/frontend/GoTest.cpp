@@ -134,7 +134,7 @@ TEST(Go, InfiniteWaitsForStop) {
         engine.Send(std::string("position ") + c.position);
         const auto [seen, afterStop] = HeldUntilStop(engine, c.go);
         ASSERT_FALSE(seen.back().empty()) << c.go;
-        EXPECT_LT(afterStop, 1000) << c.go;
+        EXPECT_LT(afterStop, 1000 * WAIT_SCALE) << c.go;
         if (c.finalDepth > 0) {
             EXPECT_EQ(InfoField(FinalInfo(seen), "depth"), c.finalDepth) << c.go;
         }
@@ -252,7 +252,7 @@ TEST(Go, PonderhitStartsTheClock) {
         ASSERT_FALSE(seen.back().empty());
         fastest = std::min(fastest, afterStop);
     }
-    EXPECT_LE(fastest, 50);
+    EXPECT_LE(fastest, 50 * WAIT_SCALE);
 
     struct Case {
         const char* position;
@@ -280,7 +280,7 @@ TEST(Go, PonderhitStartsTheClock) {
         const long long took = MsSince(hit);
         ASSERT_FALSE(answer.empty()) << c.go;
         EXPECT_GE(took, c.minAfterHit) << c.go;
-        EXPECT_LE(took, c.maxAfterHit) << c.go;
+        EXPECT_LE(took, c.maxAfterHit * WAIT_SCALE) << c.go;
         EXPECT_TRUE(LegalIn(c.position, {BestMoveOf(answer)})) << c.go << ": " << answer;
     }
 }

@@ -79,8 +79,9 @@ TEST(LimitsPreparation, SetsCountersAndAgesTheTable) {
     PrepareSearch();
     EXPECT_EQ(SearchLimits.HashAge, 252);
     EXPECT_EQ(SearchLimits.NodeCount, 0u);
-    EXPECT_EQ(SearchLimits.PollInterval, 16383);
-    EXPECT_EQ(SearchLimits.PollCountdown, 16383);
+    // without a node budget the input is read every 1024 nodes
+    EXPECT_EQ(SearchLimits.PollInterval, 1023);
+    EXPECT_EQ(SearchLimits.PollCountdown, 1023);
     PrepareSearch();
     EXPECT_EQ(SearchLimits.HashAge, 0);
     // 64 searches bring the age back round
