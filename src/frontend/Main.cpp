@@ -1,5 +1,6 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
-// "torvex bench [depth]" runs the signature benchmark instead and exits; "torvex --version" prints the
+// "torvex bench [depth]" runs the signature benchmark instead and exits ("torvex bench nnue [depth]" the
+// network's); "torvex --version" prints the
 // version and build information and exits; "torvex datagen ..." generates self-play training data;
 // "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
 // network's score of each position; "torvex train ..." trains a network on generated data; "torvex
@@ -56,8 +57,11 @@ int main(int argc, char** argv) {
     }
     InitEngineTables();
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
-        const int depth = argc > 2 ? std::atoi(argv[2]) : BENCH_SIGNATURE_DEPTH;
-        return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH);
+        // "bench nnue [depth]": the same positions with the network on, the second signature.
+        const bool nnue = argc > 2 && std::strcmp(argv[2], "nnue") == 0;
+        const int depthArg = nnue ? 3 : 2;
+        const int depth = argc > depthArg ? std::atoi(argv[depthArg]) : BENCH_SIGNATURE_DEPTH;
+        return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH, nnue);
     }
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "train") == 0) return RunTrain(argc, argv);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/UnitMoves.h"
+#include "eval/Nnue.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
@@ -77,11 +78,12 @@ uint64_t SearchToDepth(int depth) {
     return SearchLimits.NodeCount;
 }
 
-int RunBenchSignature(int depth) {
+int RunBenchSignature(int depth, bool nnue) {
     // Nothing but the bench lines may reach the output: no info lines, no move statistics.
     MIN_TIME_TO_SHOW_STATS = 3600000;
     MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
     HASH_SIZE = BENCH_SIGNATURE_HASH_MB;
+    SetUseNnue(nnue);
     uint64_t totalNodes = 0;
     double totalMs = 0;
     int n = 0;

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // Searches the fixed positions to a fixed depth from a fresh table, prints one line per position and
-// "<N> nodes <M> nps" last. Returns the process exit code.
-int RunBenchSignature(int depth);
+// "<N> nodes <M> nps" last. With the network on (nnue) the count is the second signature, the one that
+// guards the network's evaluation. Returns the process exit code.
+int RunBenchSignature(int depth, bool nnue = false);
 
 // Searches the current position to the given depth with no other limit, as the benchmarks do; returns the
 // nodes searched.
