@@ -2,7 +2,7 @@
 
 #if defined(_WIN32)
 
-int RunWorkerProcesses(int count, int (*work)(int index)) {
+int RunWorkerProcesses(int count, int (*work)(int index), void (*)(), int) {
     int failed = 0;
     for (int i = 0; i < count; ++i) failed += work(i) != 0;
     return failed;
@@ -11,17 +11,23 @@ int RunWorkerProcesses(int count, int (*work)(int index)) {
 #else
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
-int RunWorkerProcesses(int count, int (*work)(int index)) {
+int RunWorkerProcesses(int count, int (*work)(int index), void (*monitor)(), int seconds) {
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t parent = getpid();
     std::vector<pid_t> children;
     int failed = 0;
     for (int i = 0; i < count; ++i) {
@@ -32,6 +38,11 @@ int RunWorkerProcesses(int count, int (*work)(int index)) {
             continue;
         }
         if (pid == 0) {
+#if defined(__linux__)
+            // The worker goes when its parent goes (killed or not), also if that happened already.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) std::_Exit(1);
+#endif
             const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
                 dup2(null, STDIN_FILENO);
@@ -42,11 +53,25 @@ int RunWorkerProcesses(int count, int (*work)(int index)) {
         }
         children.push_back(pid);
     }
-    for (const pid_t pid : children) {
+    (void)parent;
+    size_t running = children.size();
+    time_t lastReport = time(nullptr);
+    while (running > 0) {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR) break;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+        const pid_t pid = waitpid(-1, &status, monitor ? WNOHANG : 0);
+        if (pid > 0) {
+            --running;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+            continue;
+        }
+        if (pid < 0 && errno != EINTR) break;
+        if (pid == 0) {
+            usleep(200000);
+            if (time(nullptr) - lastReport >= seconds) {
+                lastReport = time(nullptr);
+                monitor();
+            }
+        }
     }
     return failed;
 }

@@ -5,4 +5,6 @@
 // null device (so a search inside reads no commands and prints nothing); standard error stays shared.
 // Waits for all of them and returns the number that failed (non-zero exit or killed). Where processes
 // cannot be forked, the work runs in this process, one index after another.
-int RunWorkerProcesses(int count, int (*work)(int index));
+// While they run, monitor() (when given) is called every `seconds` seconds in this process. A child
+// ends when this process does.
+int RunWorkerProcesses(int count, int (*work)(int index), void (*monitor)() = nullptr, int seconds = 30);

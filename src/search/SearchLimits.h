@@ -19,6 +19,7 @@ struct TSearchLimits {
     int32_t DepthLimit;
     int32_t ClockTime;
     bool SuiteMode;
+    uint64_t SoftNodeLimit = 0;  // no new iteration once this many nodes are searched; 0 = no such limit
     // The arguments of one `go` beyond depth, nodes and time; RunSearch clears them when it is done.
     bool Infinite = false;                // hold bestmove until "stop", even when the search ends by itself
     bool Pondering = false;               // no deadline until "ponderhit"; bestmove waits for it or "stop"

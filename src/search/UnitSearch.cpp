@@ -946,6 +946,7 @@ void IterativeDeepening() {
             static_cast<double>(ElapsedMs() - clockStart) > 0.7 * (SearchLimits.TimeLimit - clockStart))
             return;
         if (MateEndsSearch(score) || MateLimitReached(score)) return;
+        if (SearchLimits.SoftNodeLimit != 0 && TotalNodes() >= SearchLimits.SoftNodeLimit) return;
     }
 }
 

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "eval/Nnue.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
@@ -17,47 +19,43 @@
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
+#include "tools/DataFormat.h"
 #include "tools/GameRules.h"
 
 namespace {
 
 struct TDataGenOptions {
-    std::string Openings = "tests/data/openings.fen";
+    std::string Openings;  // empty: openings from the start position
     std::string OutDir = ".";
     int Workers = 1;
     uint64_t Seed = 1;
-    uint64_t Nodes = 5000;
-    int RandomMin = 2;
-    int RandomMax = 6;
-    int MaxOpeningScore = 400;
+    uint64_t Nodes = DATAGEN_SOFT_NODES;
+    uint64_t HardNodes = 0;  // 0: DATAGEN_HARD_NODE_FACTOR x Nodes
+    int RandomMin = DATAGEN_RANDOM_MIN;
+    int RandomMax = DATAGEN_RANDOM_MAX;
+    int MaxOpeningScore = DATAGEN_MAX_OPENING_SCORE;
     int HashMb = 16;
+    bool Network = false;
+    std::string EvalFile;    // empty: the built-in network
     uint64_t Games = 0;      // per worker; 0 = no limit
     uint64_t Positions = 0;  // per worker; 0 = no limit
-};
-
-// splitmix64: small, fast and the same on every platform, so a seed names the same games everywhere.
-struct TRandom {
-    uint64_t State;
-    uint64_t Next() {
-        uint64_t z = (State += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
 };
 
 TDataGenOptions Options;
 std::vector<std::string> OpeningFens;
 
 void PrintUsage() {
-    std::fprintf(
-        stderr,
-        "usage: torvex datagen [--openings FILE] [--out DIR] [--workers N] [--seed S] [--nodes N]\n"
-        "                      [--random-min N] [--random-max N] [--max-opening-score S] [--hash MB (power of 2)]\n"
-        "                      [--games N] [--positions N]\n"
-        "Worker i (0..N-1) seeds its generator with S * 1000 + i and writes DIR/datagen-<S>-<i>.bin.\n"
-        "--games and --positions are per worker; without them the workers play until stopped.\n");
+    std::fprintf(stderr,
+                 "usage: torvex datagen [--out DIR] [--workers N] [--seed S] [--nodes N] [--hard-nodes N]\n"
+                 "                      [--openings FILE] [--random-min N] [--random-max N] [--max-opening-score S]\n"
+                 "                      [--eval handmade|network] [--evalfile NET] [--hash MB (power of 2)]\n"
+                 "                      [--games N] [--positions N]\n"
+                 "Openings: the start position (or a random line of FILE) plus random-min..random-max random plies,\n"
+                 "kept when a search at the node budget scores them within S units. --nodes is the soft budget per\n"
+                 "move (the iteration that passes it is the last), --hard-nodes the most a move may take.\n"
+                 "Worker i (0..N-1) appends whole games to DIR/datagen-<S>-<i>.bin (made when missing); a run that\n"
+                 "is stopped and started again resumes them. --games and --positions are per worker; without them\n"
+                 "the workers play until stopped.\n");
 }
 
 bool ReadCount(const char* text, uint64_t low, uint64_t high, uint64_t& out) {
@@ -77,19 +75,24 @@ bool ParseOptions(int argc, char** argv) {
             return false;
         }
         const char* value = argv[++i];
+        const std::string text = value;
         uint64_t v = 0;
         bool ok = true;
         if (name == "--openings") Options.Openings = value;
         else if (name == "--out") Options.OutDir = value;
-        else if (name == "--workers" && (ok = ReadCount(value, 1, 64, v))) Options.Workers = static_cast<int>(v);
+        else if (name == "--workers" && (ok = ReadCount(value, 1, 256, v))) Options.Workers = static_cast<int>(v);
         else if (name == "--seed" && (ok = ReadCount(value, 0, 1ULL << 40, v))) Options.Seed = v;
-        else if (name == "--nodes" && (ok = ReadCount(value, 100, 16383, v))) Options.Nodes = v;
+        else if (name == "--nodes" && (ok = ReadCount(value, 100, 10000000, v))) Options.Nodes = v;
+        else if (name == "--hard-nodes" && (ok = ReadCount(value, 100, 100000000, v))) Options.HardNodes = v;
         else if (name == "--random-min" && (ok = ReadCount(value, 0, 40, v))) Options.RandomMin = static_cast<int>(v);
         else if (name == "--random-max" && (ok = ReadCount(value, 0, 40, v))) Options.RandomMax = static_cast<int>(v);
         else if (name == "--max-opening-score" && (ok = ReadCount(value, 0, 30000, v)))
             Options.MaxOpeningScore = static_cast<int>(v);
         else if (name == "--hash" && (ok = ReadCount(value, 16, 1024, v) && (v & (v - 1)) == 0))
             Options.HashMb = static_cast<int>(v);
+        else if (name == "--eval" && (ok = text == "handmade" || text == "network"))
+            Options.Network = text == "network";
+        else if (name == "--evalfile") Options.EvalFile = value;
         else if (name == "--games" && (ok = ReadCount(value, 0, ~0ULL, v))) Options.Games = v;
         else if (name == "--positions" && (ok = ReadCount(value, 0, ~0ULL, v))) Options.Positions = v;
         else if (ok) {
@@ -105,10 +108,69 @@ bool ParseOptions(int argc, char** argv) {
         std::fprintf(stderr, "datagen: --random-min is above --random-max\n");
         return false;
     }
+    if (Options.HardNodes == 0) Options.HardNodes = Options.Nodes * DATAGEN_HARD_NODE_FACTOR;
+    if (Options.HardNodes < Options.Nodes) {
+        std::fprintf(stderr, "datagen: --hard-nodes is below --nodes\n");
+        return false;
+    }
     return true;
 }
 
+// Path of worker i's output file.
+std::string WorkerPath(int index) {
+    return Options.OutDir + "/datagen-" + std::to_string(Options.Seed) + "-" + std::to_string(index) + ".bin";
+}
+
+// Records in the workers' files, counted from their sizes (the parent's view while they write).
+uint64_t CountWrittenRecords() {
+    uint64_t total = 0;
+    for (int i = 0; i < Options.Workers; ++i) {
+        std::error_code ec;
+        const uint64_t size = std::filesystem::file_size(WorkerPath(i), ec);
+        if (!ec && size >= sizeof(TDataFileHeader)) total += (size - sizeof(TDataFileHeader)) / sizeof(TDataRecord);
+    }
+    return total;
+}
+
+struct TProgress {
+    std::chrono::steady_clock::time_point Start;
+    uint64_t AtStart = 0;  // records present before this run (a resumed run)
+};
+TProgress Progress;
+
+// The parent's progress line: positions of this run, their rate, the files' total and the time left.
+void PrintProgress() {
+    const uint64_t total = CountWrittenRecords();
+    const uint64_t made = total - std::min(total, Progress.AtStart);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - Progress.Start).count();
+    const double rate = s > 0 ? made / s : 0.0;
+    std::string left;
+    if (Options.Positions > 0) {
+        const uint64_t target = Options.Positions * static_cast<uint64_t>(Options.Workers);
+        const uint64_t toGo = target > total ? target - total : 0;
+        const double seconds = rate > 0 ? toGo / rate : 0.0;
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), ", %.1f h left toward %llu", seconds / 3600.0,
+                      static_cast<unsigned long long>(target));
+        left = buffer;
+    }
+    std::fprintf(stderr, "datagen: %llu positions in %.0f s, %.0f positions/s, %llu in the files%s\n",
+                 static_cast<unsigned long long>(made), s, rate, static_cast<unsigned long long>(total), left.c_str());
+}
+
+// A start unusable for a game: no legal move or neither side can mate.
+bool UsableStart() {
+    TMoveList list;
+    return GenerateLegal(0, list) > 0 && !InsufficientMaterial();
+}
+
 bool LoadOpenings() {
+    if (Options.Openings.empty()) return true;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(Options.Openings, ec)) {
+        std::fprintf(stderr, "datagen: %s is not a regular file\n", Options.Openings.c_str());
+        return false;
+    }
     std::ifstream in(Options.Openings);
     if (!in) {
         std::fprintf(stderr, "datagen: cannot open %s\n", Options.Openings.c_str());
@@ -122,50 +184,48 @@ bool LoadOpenings() {
             std::fprintf(stderr, "datagen: skipping bad FEN in %s: %s\n", Options.Openings.c_str(), line.c_str());
             continue;
         }
-        OpeningFens.push_back(line);
+        SetFen(line, false);
+        if (UsableStart()) OpeningFens.push_back(line);
     }
     SetFen(StartFen, false);
     if (OpeningFens.empty()) std::fprintf(stderr, "datagen: no usable FEN in %s\n", Options.Openings.c_str());
     return !OpeningFens.empty();
 }
 
-// One search of the global position at the node budget; the best move and its score (side to move).
-TMove SearchMove(int32_t& score) {
+// One search of the global position at the node budgets; the best move and its score (side to move).
+TMove SearchMove(uint64_t softNodes, uint64_t hardNodes, int32_t& score) {
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
-    SearchLimits.NodeLimit = Options.Nodes;
+    SearchLimits.NodeLimit = hardNodes;
+    SearchLimits.SoftNodeLimit = softNodes;
     SearchLimits.DepthLimit = MAX_DEPTH;
     SearchLimits.SuiteMode = false;
     PrepareSearch();
     RootMoveCount = GenerateLegal(0, RootMoves);
     IterativeDeepening();
+    SearchLimits.SoftNodeLimit = 0;
     score = BestScore;
     return BestMove != 0 ? BestMove : EntryMove(RootMoves.Entries[0]);
 }
 
-// A game from a random opening with random plies; false if the start was unusable (no moves, unbalanced).
+// A game from an opening of MakeOpening's; false if no usable opening came.
 bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
     records.clear();
     NewGame();
-    SetFen(OpeningFens[rng.Below(static_cast<int>(OpeningFens.size()))], false);
+    const TOpeningRules rules{OpeningFens, Options.RandomMin, Options.RandomMax, Options.MaxOpeningScore,
+                              Options.Nodes};
+    int plies = 0;
+    if (!MakeOpening(rng, rules, plies)) return false;
     TGameRules game;
     StartGameRules(game);
-
-    const int randomPlies = Options.RandomMin + rng.Below(Options.RandomMax - Options.RandomMin + 1);
-    for (int i = 0; i < randomPlies; ++i) {
-        TMoveList list;
-        const int n = GenerateLegal(0, list);
-        if (n == 0) return false;
-        PlayGameMove(game, EntryMove(list.Entries[rng.Below(n)]));
-    }
-    if (GameOutcome(game) != GAME_GOES_ON) return false;
+    game.Ply = plies;
 
     int result = RESULT_DRAW;
-    for (bool first = true;; first = false) {
+    for (;;) {
         int32_t score = 0;
-        const TMove move = SearchMove(score);
-        if (first && std::abs(score) > Options.MaxOpeningScore) return false;
-
+        const TMove move = SearchMove(Options.Nodes, Options.HardNodes, score);
         const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
+        // Quiet positions only: in check, a capture or promotion as the best move, or a mate score make
+        // a label that the position alone does not explain.
         if (Position.Checkers == 0 && (move & 0xF000u) == 0 && !mateScore) {
             TDataRecord r = EncodePosition();
             r.Score = static_cast<int16_t>(score);
@@ -183,42 +243,72 @@ bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
 }
 
 int RunWorker(int index) {
-    const uint64_t seed = Options.Seed * 1000 + static_cast<uint64_t>(index);
-    TRandom rng{seed};
-    const std::string path =
-        Options.OutDir + "/datagen-" + std::to_string(Options.Seed) + "-" + std::to_string(index) + ".bin";
-    std::FILE* out = std::fopen(path.c_str(), "ab");
+    const std::string path = WorkerPath(index);
+    const TDataFileHeader header =
+        MakeDataHeader(DATA_SOURCE_SELFPLAY, Options.Network ? DATA_EVAL_NETWORK : DATA_EVAL_HANDMADE);
+    uint64_t present = 0;
+    std::string error;
+    std::FILE* out = OpenDataFileForAppend(path, header, present, error);
     if (!out) {
-        std::fprintf(stderr, "datagen: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "datagen: %s\n", error.c_str());
         return 1;
     }
+    // A resumed file continues with other games than those already in it: the count moves the seed on.
+    TRandom rng{Options.Seed * 1000 + static_cast<uint64_t>(index) + present * 0x9E3779B97F4A7C15ULL};
     const auto start = std::chrono::steady_clock::now();
-    uint64_t games = 0, positions = 0, nodes = 0;
+    uint64_t games = 0, positions = 0, failedStarts = 0;
     std::vector<TDataRecord> records;
     while ((Options.Games == 0 || games < Options.Games) && (Options.Positions == 0 || positions < Options.Positions)) {
-        if (!PlayGame(rng, records)) continue;
+        if (!PlayGame(rng, records)) {
+            if (++failedStarts >= DATAGEN_MAX_FAILED_OPENINGS) {
+                std::fprintf(stderr, "datagen worker %d: no usable opening in %llu tries\n", index,
+                             static_cast<unsigned long long>(failedStarts));
+                std::fclose(out);
+                return 1;
+            }
+            continue;
+        }
+        failedStarts = 0;
         // Whole games only, flushed at once: a reader (or a stop) never sees half a game.
-        std::fwrite(records.data(), sizeof(TDataRecord), records.size(), out);
-        std::fflush(out);
+        if (std::fwrite(records.data(), sizeof(TDataRecord), records.size(), out) != records.size() ||
+            std::fflush(out) != 0) {
+            std::fprintf(stderr, "datagen worker %d: cannot write %s\n", index, path.c_str());
+            std::fclose(out);
+            return 1;
+        }
         ++games;
         positions += records.size();
-        nodes += SearchLimits.NodeCount;
-        if (games % 200 == 0) {
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::fprintf(stderr, "datagen worker %d: %llu games, %llu positions, %.0f positions/s\n", index,
-                         static_cast<unsigned long long>(games), static_cast<unsigned long long>(positions),
-                         s > 0 ? positions / s : 0.0);
-        }
     }
-    std::fclose(out);
+    const bool closed = std::fclose(out) == 0;
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "datagen worker %d done: %llu games, %llu positions in %.0f s (%.0f positions/s) to %s\n",
                  index, static_cast<unsigned long long>(games), static_cast<unsigned long long>(positions), s,
                  s > 0 ? positions / s : 0.0, path.c_str());
-    return 0;
+    return closed ? 0 : 1;
 }
 
 }  // namespace
+
+bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies) {
+    SetFen(rules.Book.empty() ? StartFen : rules.Book[rng.Below(static_cast<int>(rules.Book.size()))], false);
+    plies = rules.RandomMin + rng.Below(rules.RandomMax - rules.RandomMin + 1);
+    for (int i = 0; i < plies; ++i) {
+        TMoveList list;
+        const int n = GenerateLegal(0, list);
+        if (n == 0) return false;
+        const TMove m = EntryMove(list.Entries[rng.Below(n)]);
+        TCheckInfo ci;
+        InitCheckInfo(ci);
+        TUndoInfo undo;
+        SaveState(undo);
+        MakeMove(m, undo, GivesCheck(m, ci));
+    }
+    // Resets the game's record to the opening, so its keys do not count toward a repetition.
+    if (!SetFen(GetFen(), false) || !UsableStart()) return false;
+    int32_t score = 0;
+    SearchMove(rules.CheckNodes, rules.CheckNodes * DATAGEN_HARD_NODE_FACTOR, score);
+    return std::abs(score) <= rules.MaxScore;
+}
 
 TDataRecord EncodePosition() {
     TDataRecord r{};
@@ -275,13 +365,34 @@ int RunDataGen(int argc, char** argv) {
         return 2;
     }
     if (!LoadOpenings()) return 1;
+    if (Options.Network) {
+        const std::string error = LoadNetworkFile(Options.EvalFile);
+        if (!error.empty()) {
+            std::fprintf(stderr, "datagen: %s\n", error.c_str());
+            return 1;
+        }
+        SetUseNnue(true);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(Options.OutDir, ec);
+    if (!std::filesystem::is_directory(Options.OutDir, ec)) {
+        std::fprintf(stderr, "datagen: cannot make the folder %s\n", Options.OutDir.c_str());
+        return 1;
+    }
     // Nothing but the tool's own lines: no info lines, no move statistics.
     MIN_TIME_TO_SHOW_STATS = 3600000;
     MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
     HASH_SIZE = Options.HashMb;
-    std::fprintf(stderr, "datagen: %zu openings, %d workers, seed %llu, %llu nodes per move, random plies %d..%d\n",
-                 OpeningFens.size(), Options.Workers, static_cast<unsigned long long>(Options.Seed),
-                 static_cast<unsigned long long>(Options.Nodes), Options.RandomMin, Options.RandomMax);
-    const int failed = RunWorkerProcesses(Options.Workers, RunWorker);
+    std::fprintf(stderr,
+                 "datagen: openings from %s, %d workers, seed %llu, %llu nodes per move (at most %llu), random "
+                 "plies %d..%d, %s evaluation\n",
+                 Options.Openings.empty() ? "the start position" : Options.Openings.c_str(), Options.Workers,
+                 static_cast<unsigned long long>(Options.Seed), static_cast<unsigned long long>(Options.Nodes),
+                 static_cast<unsigned long long>(Options.HardNodes), Options.RandomMin, Options.RandomMax,
+                 Options.Network ? "network" : "hand-made");
+    Progress.Start = std::chrono::steady_clock::now();
+    Progress.AtStart = CountWrittenRecords();
+    const int failed = RunWorkerProcesses(Options.Workers, RunWorker, PrintProgress, DATAGEN_PROGRESS_SECONDS);
+    PrintProgress();
     return failed == 0 ? 0 : 1;
 }

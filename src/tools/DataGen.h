@@ -1,8 +1,8 @@
 // Self-play training data ("torvex datagen"): games at a fixed node budget per move from opening
 // positions with a few random plies, every quiet position written with its search score and the result.
 //
-// File format: a file is a plain sequence of 32-byte records, no header, all fields little-endian.
-// A file that is still being written may end in a partial record; readers take size / 32 whole records.
+// File format: a 32-byte header (tools/DataFormat.h), then 32-byte records, all fields little-endian.
+// A file that is still being written may end in a partial record, which readers leave out.
 //
 //   offset size  field
 //        0    8  Occupied: bitboard of the occupied squares, bit n = square n (a1 = 0, b1 = 1, h8 = 63)
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TDataRecord {
     uint64_t Occupied;
@@ -40,6 +41,42 @@ static_assert(sizeof(TDataRecord) == 32, "the record layout is part of the file 
 constexpr int RESULT_BLACK_WINS = 0;
 constexpr int RESULT_DRAW = 1;
 constexpr int RESULT_WHITE_WINS = 2;
+
+// How self-play games start and how much each move searches.
+constexpr int DATAGEN_RANDOM_MIN = 8;                    // random plies played from the opening position, at least
+constexpr int DATAGEN_RANDOM_MAX = 9;                    //   and at most
+constexpr int DATAGEN_MAX_OPENING_SCORE = 1000;          // a start scored beyond this (internal units) is dropped
+constexpr uint64_t DATAGEN_SOFT_NODES = 5000;            // the iteration that passes this is a move's last
+constexpr uint64_t DATAGEN_HARD_NODE_FACTOR = 10;        // a move never takes more than this x the soft budget
+constexpr uint64_t DATAGEN_MAX_FAILED_OPENINGS = 10000;  // tries without a usable start before giving up
+constexpr int DATAGEN_PROGRESS_SECONDS = 30;             // between the generator's progress lines
+
+// splitmix64: small, fast and the same on every platform, so a seed names the same games everywhere.
+struct TRandom {
+    uint64_t State;
+    uint64_t Next() {
+        uint64_t z = (State += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+};
+
+struct TOpeningRules {
+    const std::vector<std::string>& Book;  // start positions to pick from; empty: the start position
+    int RandomMin;
+    int RandomMax;
+    int MaxScore;         // internal units
+    uint64_t CheckNodes;  // soft node budget of the search that scores the opening
+};
+
+// Sets the global position to a random opening: a book position (or the start position) and
+// RandomMin..RandomMax random legal plies, the game record starting there. False when the walk ends
+// in mate or stalemate, neither side can mate, or a search at CheckNodes scores it beyond MaxScore.
+// `plies` gets the number of random plies played. Searches silently only where the caller has
+// silenced the search output.
+bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies);
 
 // The global position as a record (score, result and ply are left for the caller).
 TDataRecord EncodePosition();

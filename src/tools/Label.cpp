@@ -9,6 +9,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
+#include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 
 namespace {
@@ -50,6 +51,8 @@ int RunLabel(int argc, char** argv) {
         return 1;
     }
     std::ofstream out(o.Out, std::ios::binary);
+    const TDataFileHeader header = MakeDataHeader(DATA_SOURCE_LABEL, DATA_EVAL_HANDMADE);
+    out.write(reinterpret_cast<const char*>(&header), sizeof(header));
     if (!out) {
         std::fprintf(stderr, "label: cannot write %s\n", o.Out.c_str());
         return 1;
@@ -57,13 +60,14 @@ int RunLabel(int argc, char** argv) {
     std::mt19937_64 rng(o.Seed);
     uint64_t read = 0, written = 0;
     for (const std::string& path : o.Data) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "label: cannot read %s\n", path.c_str());
+        TDataFile in;
+        std::string error;
+        if (!OpenDataFile(path, in, error)) {
+            std::fprintf(stderr, "label: %s\n", error.c_str());
             return 1;
         }
         TDataRecord record;
-        while (in.read(reinterpret_cast<char*>(&record), sizeof(record))) {
+        while (ReadDataRecords(in, &record, 1) == 1) {
             ++read;
             const std::string fen = RecordToFen(record);
             for (int w = 0; w < o.Walks; ++w) {
@@ -92,6 +96,7 @@ int RunLabel(int argc, char** argv) {
                 ++written;
             }
         }
+        CloseDataFile(in);
     }
     std::printf("%llu records read, %llu written to %s\n", static_cast<unsigned long long>(read),
                 static_cast<unsigned long long>(written), o.Out.c_str());

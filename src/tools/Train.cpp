@@ -18,6 +18,7 @@
 
 #include "core/UTypes.h"
 #include "eval/Nnue.h"
+#include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 
 namespace {
@@ -86,14 +87,10 @@ void Features(const int board[64], bool mirror, TSample& s) {
 }
 
 bool ReadRecords(const std::string& path, std::vector<TDataRecord>& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const auto size = static_cast<size_t>(in.tellg());
-    const size_t n = size / sizeof(TDataRecord);
-    out.resize(n);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n * sizeof(TDataRecord)));
-    return static_cast<bool>(in);
+    std::string error;
+    if (ReadAllDataRecords(path, out, error)) return true;
+    std::fprintf(stderr, "train: %s\n", error.c_str());
+    return false;
 }
 
 // The K for which sigmoid(score / K) predicts the results best (golden-section search).

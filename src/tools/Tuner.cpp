@@ -13,6 +13,7 @@
 #include "board/UnitMoves.h"
 #include "eval/PsqTables.h"
 #include "eval/UnitEval.h"
+#include "tools/DataFormat.h"
 
 namespace {
 
@@ -180,13 +181,14 @@ bool LoadData(TDataSet& train, TDataSet& validation) {
     uint64_t taken = 0, refused = 0;
     for (const std::string& path : DataFiles()) {
         uint64_t records = 0;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "tune: cannot read %s\n", path.c_str());
+        TDataFile in;
+        std::string error;
+        if (!OpenDataFile(path, in, error)) {
+            std::fprintf(stderr, "tune: %s\n", error.c_str());
             return false;
         }
         TDataRecord r;
-        while (in.read(reinterpret_cast<char*>(&r), sizeof(r))) {
+        while (ReadDataRecords(in, &r, 1) == 1) {
             if (Options.MaxPositions && taken >= Options.MaxPositions) break;
             ++records;
             if (r.Ply < Options.MinPly) continue;
@@ -194,6 +196,7 @@ bool LoadData(TDataSet& train, TDataSet& validation) {
             if (AddTunePosition(r, set.Positions, set.Features)) ++taken;
             else ++refused;
         }
+        CloseDataFile(in);
         FilesRead += (FilesRead.empty() ? "" : ", ") + std::filesystem::path(path).filename().string() + " " +
                      std::to_string(records);
     }

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "TestSetup.h"
+#include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 #include "tools/GameRules.h"
 
@@ -128,31 +130,46 @@ TEST_F(DataGen, AdjudicationFollowsTheReportedScores) {
     EXPECT_EQ(PlayLine(game, {quiet.back()}, 0), RESULT_DRAW);
 }
 
-TEST(DataGenRun, WritesQuietPositionsOfWholeGames) {
-    const fs::path dir = fs::temp_directory_path() / ("torvex_datagen_" + std::to_string(getpid()));
+// Runs the generator with `args` into a fresh folder below the temporary one; returns its exit code.
+int RunDataGen(const fs::path& dir, const std::string& args) {
+    const std::string command =
+        std::string("'") + TORVEX_BINARY + "' datagen --out '" + dir.string() + "' " + args + " 2>/dev/null";
+    return std::system(command.c_str());
+}
+
+fs::path FreshDir(const char* name) {
+    const fs::path dir = fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<TDataRecord> ReadFile(const fs::path& path) {
+    std::vector<TDataRecord> records;
+    std::string error;
+    EXPECT_TRUE(ReadAllDataRecords(path.string(), records, error)) << error;
+    return records;
+}
+
+TEST(DataGenRun, WritesQuietPositionsOfWholeGames) {
+    // the output folder is made by the generator, two levels deep
+    const fs::path dir = FreshDir("torvex_datagen_") / "round";
     const std::string openings = std::string(TORVEX_SOURCE_DIR) + "/tests/data/openings.fen";
-    const std::string command = std::string("'") + TORVEX_BINARY + "' datagen --openings '" + openings + "' --out '" +
-                                dir.string() + "' --games 3 --nodes 400 --seed 5 --workers 2 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(RunDataGen(dir, "--openings '" + openings + "' --games 3 --nodes 400 --seed 5 --workers 2"), 0);
 
     InitEngineForTests();
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         ++files;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<TDataRecord> records;
-        TDataRecord r;
-        while (in.read(reinterpret_cast<char*>(&r), sizeof(r))) records.push_back(r);
+        const std::vector<TDataRecord> records = ReadFile(entry.path());
         ASSERT_FALSE(records.empty()) << entry.path();
         EXPECT_EQ(fs::file_size(entry.path()) % sizeof(TDataRecord), 0u);
         int games = 1;
         for (size_t i = 0; i < records.size(); ++i) {
             const TDataRecord& x = records[i];
+            std::string error;
+            EXPECT_TRUE(CheckDataRecord(x, error)) << error;
             ASSERT_TRUE(SetFen(RecordToFen(x), false)) << RecordToFen(x);
             EXPECT_EQ(Position.Checkers, 0u) << RecordToFen(x);
-            EXPECT_LE(x.Result, RESULT_WHITE_WINS);
             EXPECT_LT(std::abs(x.Score), 32572);
             if (i == 0) continue;
             if (x.Ply <= records[i - 1].Ply) ++games;
@@ -161,8 +178,88 @@ TEST(DataGenRun, WritesQuietPositionsOfWholeGames) {
         EXPECT_EQ(games, 3) << entry.path();
     }
     EXPECT_EQ(files, 2);
-    fs::remove_all(dir);
+    fs::remove_all(dir.parent_path());
     SetFen(StartFen, false);
+}
+
+TEST(DataGenRun, ResumesAfterAStopWithOtherGames) {
+    const fs::path dir = FreshDir("torvex_datagen_resume_");
+    const fs::path file = dir / "datagen-7-0.bin";
+    ASSERT_EQ(RunDataGen(dir, "--games 1 --nodes 300 --seed 7"), 0);
+    const std::vector<TDataRecord> first = ReadFile(file);
+    ASSERT_FALSE(first.empty());
+    // a stop in the middle of a write leaves part of a record: the next run cuts it off and goes on
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out.write("partial", 7);
+    }
+    ASSERT_EQ(RunDataGen(dir, "--games 1 --nodes 300 --seed 7"), 0);
+    const std::vector<TDataRecord> both = ReadFile(file);
+    ASSERT_GT(both.size(), first.size());
+    EXPECT_EQ((fs::file_size(file) - sizeof(TDataFileHeader)) % sizeof(TDataRecord), 0u);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(std::memcmp(&both[i], &first[i], sizeof(TDataRecord)), 0);
+    // the second game is not the first one again
+    EXPECT_NE(std::memcmp(&both[first.size()], &first[0], sizeof(TDataRecord)), 0);
+    // a file of the other evaluation is not appended to
+    EXPECT_NE(RunDataGen(dir, "--games 1 --nodes 300 --seed 7 --eval network"), 0);
+    fs::remove_all(dir);
+}
+
+TEST(DataGenRun, RefusesOpeningsThatCannotStartAGame) {
+    // mate, stalemate and bare kings only: an error, not an endless search for a start
+    const fs::path dir = FreshDir("torvex_datagen_noopen_");
+    fs::create_directories(dir);
+    const fs::path book = dir / "dead.fen";
+    {
+        std::ofstream out(book);
+        out << "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3\n"
+               "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\n"
+               "8/8/4k3/8/8/4K3/8/8 w - - 0 1\n";
+    }
+    EXPECT_NE(RunDataGen(dir / "out", "--games 1 --openings '" + book.string() + "'"), 0);
+    // every start drops out at the opening bound: also an error, in bounded time
+    EXPECT_NE(RunDataGen(dir / "out",
+                         "--games 1 --nodes 100 --max-opening-score 0 --random-min 0 --random-max 0 "
+                         "--openings '" +
+                             std::string(TORVEX_SOURCE_DIR) + "/tests/data/openings.fen'"),
+              0);
+    fs::remove_all(dir);
+}
+
+TEST(DataFormat, RecordChecksNameTheFault) {
+    InitEngineForTests();
+    ASSERT_TRUE(SetFen(StartFen, false));
+    const TDataRecord good = EncodePosition();
+    std::string error;
+    EXPECT_TRUE(CheckDataRecord(good, error)) << error;
+    const struct {
+        void (*Spoil)(TDataRecord&);
+        const char* Reason;
+    } cases[] = {
+        {[](TDataRecord& r) { r.Pieces[0] = 0x77; }, "impossible piece code"},
+        {[](TDataRecord& r) { r.Result = 9; }, "result"},
+        {[](TDataRecord& r) { r.Castling = 31; }, "castling"},
+        {[](TDataRecord& r) { r.SideToMove = 2; }, "side to move"},
+        {[](TDataRecord& r) { r.Rule50 = 200; }, "fifty-move"},
+        {[](TDataRecord& r) { r.Occupied = 1; }, "piece count"},
+        {[](TDataRecord& r) { r.Score = -32768; }, "score"},
+    };
+    for (const auto& c : cases) {
+        TDataRecord r = good;
+        c.Spoil(r);
+        EXPECT_FALSE(CheckDataRecord(r, error)) << c.Reason;
+        EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+    }
+    // a file without the header is refused with its name
+    const fs::path path = fs::temp_directory_path() / ("torvex_bare_" + std::to_string(getpid()) + ".bin");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&good), sizeof(good));
+    }
+    TDataFile file;
+    EXPECT_FALSE(OpenDataFile(path.string(), file, error));
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    fs::remove(path);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "TestSetup.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
+#include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 #include "tools/Label.h"
 #include "tools/Train.h"
@@ -35,9 +36,8 @@ int RunTool(int (*tool)(int, char**), std::vector<std::string> args) {
 
 std::vector<TDataRecord> ReadAll(const std::string& path) {
     std::vector<TDataRecord> records;
-    std::ifstream in(path, std::ios::binary);
-    TDataRecord r;
-    while (in.read(reinterpret_cast<char*>(&r), sizeof(r))) records.push_back(r);
+    std::string error;
+    EXPECT_TRUE(ReadAllDataRecords(path, records, error)) << error;
     return records;
 }
 
@@ -48,6 +48,8 @@ class TrainingTools : public ::testing::Test {
         dir = (fs::temp_directory_path() / ("torvex-train-" + std::to_string(::getpid()))).string();
         fs::create_directories(dir);
         std::ofstream out(dir + "/games.bin", std::ios::binary);
+        const TDataFileHeader header = MakeDataHeader(DATA_SOURCE_SELFPLAY, DATA_EVAL_HANDMADE);
+        out.write(reinterpret_cast<const char*>(&header), sizeof(header));
         for (int copy = 0; copy < 50; ++copy)
             for (const char* fen : Fens) {
                 ASSERT_TRUE(SetFen(fen, false));

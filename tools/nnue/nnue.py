@@ -84,13 +84,18 @@ def load_data(paths):
     return tuple(np.concatenate([p[k] for p in parts]) for k in range(4))
 
 
-# The generator's 32-byte record (src/tools/DataGen.h).
+# The generator's 32-byte record (src/tools/DataGen.h), after the file's 32-byte header
+# (src/tools/DataFormat.h).
+DATA_MAGIC = b"TVXDATA\0"
 RECORD = np.dtype([("occ", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("result", "u1"), ("stm", "u1"),
                    ("rule50", "u1"), ("castling", "u1"), ("ply", "<u2")])
 
 
 def load_binary(path, chunk=1 << 20):
     raw = np.fromfile(path, dtype=np.uint8)
+    if raw[:8].tobytes() != DATA_MAGIC:
+        raise SystemExit(f"{path}: not a Torvex data file (no TVXDATA header)")
+    raw = raw[32:]
     rec = raw[: len(raw) // 32 * 32].view(RECORD)
     idx = np.full((len(rec), MAX_PIECES), PAD, dtype=np.int16)
     for start in range(0, len(rec), chunk):
