@@ -7,6 +7,7 @@
 #include "board/UnitMoves.h"
 #include "eval/EvalTerms.h"
 #include "eval/Nnue.h"
+#include "eval/PsqTables.h"
 #include "eval/UnitEndgames.h"
 #include "eval/UnitMaterial.h"
 #include "eval/UnitPawns.h"
@@ -78,34 +79,97 @@ int ScaleAndBlend(TScore score) {
     return (p.Mg * p.Phase + e) / 128;
 }
 
-TScore EvaluateTerms() {
+namespace {
+
+// The terms summed in the driver's order; with Traced, each is also written to the trace as it is added.
+template <bool Traced>
+TScore SumTerms([[maybe_unused]] TEvalTrace* trace) {
+    auto note = [trace]([[maybe_unused]] int term, [[maybe_unused]] TScore white, [[maybe_unused]] TScore black) {
+        if constexpr (Traced) {
+            trace->Side[term][WHITE] = {ScoreMg(white), ScoreEg(white)};
+            trace->Side[term][BLACK] = {ScoreMg(black), ScoreEg(black)};
+            trace->Skipped[term] = false;
+        }
+    };
+    auto notePair = [&note](int term, const TScorePair& p) {
+        note(term, p.White, p.Black);
+        return p;
+    };
+
     ProbeMaterial();
     const int imbalance = CurrentMaterialEntry->Imbalance;
     TRunningScore score{Position.PsqMg + imbalance, Position.PsqEg + imbalance};
+    note(TERM_IMBALANCE, MakeScore(imbalance, imbalance), 0);
 
     ProbePawns();
-    score.Add(CurrentPawnEntry->PawnScore[WHITE]);
-    score.Sub(CurrentPawnEntry->PawnScore[BLACK]);
+    score.AddPair(notePair(TERM_PAWNS, {CurrentPawnEntry->PawnScore[WHITE], CurrentPawnEntry->PawnScore[BLACK]}));
 
     // Far outside the margin the piece terms cannot change the verdict.
     if (!LazyCutoff(score.Packed(), LAZY_MARGIN_PIECES)) {
         PrepareEvalState();
-        score.AddPair(EvaluateKnights());
-        score.AddPair(EvaluateBishops());
-        score.AddPair(EvaluateRooks());
-        score.AddPair(EvaluateQueens());
-        score.Add(EvalState.MobilityScore[WHITE]);
-        score.Sub(EvalState.MobilityScore[BLACK]);
-        score.Add(KingSafety(WHITE));
-        score.Sub(KingSafety(BLACK));
-        score.AddPair(EvaluatePassedPawns());
+        score.AddPair(notePair(TERM_KNIGHTS, EvaluateKnights()));
+        score.AddPair(notePair(TERM_BISHOPS, EvaluateBishops()));
+        score.AddPair(notePair(TERM_ROOKS, EvaluateRooks()));
+        score.AddPair(notePair(TERM_QUEENS, EvaluateQueens()));
+        score.AddPair(notePair(TERM_MOBILITY, {EvalState.MobilityScore[WHITE], EvalState.MobilityScore[BLACK]}));
+        score.AddPair(notePair(TERM_KING_SAFETY, {KingSafety(WHITE), KingSafety(BLACK)}));
+        score.AddPair(notePair(TERM_PASSED, EvaluatePassedPawns()));
         if (!LazyCutoff(score.Packed(), LAZY_MARGIN_THREATS)) {
-            score.AddPair(EvaluateThreats());
-            score.AddPair(EvaluateSpace());
+            score.AddPair(notePair(TERM_THREATS, EvaluateThreats()));
+            score.AddPair(notePair(TERM_SPACE, EvaluateSpace()));
         }
     }
 
     return score.Packed();
+}
+
+// The side to move's score from the blended value (White's view): rounded, tempo, fifty-move drift.
+int FinishHandMade(int blended) {
+    int v = std::clamp(blended, -EVAL_LIMIT, EVAL_LIMIT);
+    v = v / 16 * 16;
+    v = Position.SideToMove == WHITE ? v + TEMPO_BONUS : TEMPO_BONUS - v;
+    return FiftyMoveDrift(v);
+}
+
+// Each colour's piece-square sum from its own side, split into material (the average of each piece's
+// table over the squares it may stand on) and placement (the rest).
+void TracePieceSquares(TEvalTrace& trace) {
+    int mean[7][2] = {};
+    for (int t = PAWN; t < KING; ++t) {
+        const int first = t == PAWN ? 8 : 0, last = t == PAWN ? 56 : 64;
+        int mg = 0, eg = 0;
+        for (int sq = first; sq < last; ++sq) {
+            mg += ScoreMg(PsqTables[t][sq]);
+            eg += ScoreEg(PsqTables[t][sq]);
+        }
+        mean[t][0] = mg / (last - first);
+        mean[t][1] = eg / (last - first);
+    }
+    for (int c = WHITE; c <= BLACK; ++c) {
+        TScoreParts material{0, 0}, psq{0, 0};
+        for (uint64_t b = Position.Colors[c]; b; b &= b - 1) {
+            const int sq = Lsb(b), code = Position.Board[sq], sign = c == WHITE ? 1 : -1;
+            AddParts(psq, {ScoreMg(PsqTables[code][sq]), ScoreEg(PsqTables[code][sq])}, sign);
+            AddParts(material, {mean[TypeOf(code)][0], mean[TypeOf(code)][1]});
+        }
+        trace.Side[TERM_MATERIAL][c] = material;
+        trace.Side[TERM_PLACEMENT][c] = {psq.Mg - material.Mg, psq.Eg - material.Eg};
+    }
+    trace.Skipped[TERM_MATERIAL] = trace.Skipped[TERM_PLACEMENT] = false;
+}
+
+}  // namespace
+
+TScore EvaluateTerms() { return SumTerms<false>(nullptr); }
+
+void TraceEvaluation(TEvalTrace& trace) {
+    trace = {};
+    for (bool& skipped : trace.Skipped) skipped = true;
+    TracePieceSquares(trace);
+    trace.Terms = SumTerms<true>(&trace);
+    trace.Blend = BlendParts(trace.Terms);
+    trace.Blended = ScaleAndBlend(trace.Terms);
+    trace.Final = FinishHandMade(trace.Blended);
 }
 
 void AttachThreadEvalTables() {
@@ -116,8 +180,5 @@ void AttachThreadEvalTables() {
 int Evaluate() {
     // The network's score replaces the hand-made terms, lazy exits and endgame scaling alike.
     if (UseNnue) return FiftyMoveDrift(std::clamp(NnueEvaluate(), -EVAL_LIMIT, EVAL_LIMIT));
-    int v = std::clamp(ScaleAndBlend(EvaluateTerms()), -EVAL_LIMIT, EVAL_LIMIT);
-    v = v / 16 * 16;
-    v = Position.SideToMove == WHITE ? v + TEMPO_BONUS : TEMPO_BONUS - v;
-    return FiftyMoveDrift(v);
+    return FinishHandMade(ScaleAndBlend(EvaluateTerms()));
 }

@@ -40,6 +40,7 @@ const char* const HELP_COMMANDS[] = {
     "be[nch]: analyze some test positions at fixed depths",
     "b[oard]:  view current board and static evaluation",
     "d[ivide]: <depth> run a perft split by move on current position",
+    "eval: show the static evaluation of current position term by term",
     "f[en]: print FEN string of current position",
     "go [UCI-style options]: start the analysis; type 'help go' for details",
     "h[elp] (or ?): show this list of commands",
@@ -487,6 +488,8 @@ void InterpretCommand(const std::string& line) {
         DivideCommand(DepthArgument(rest));
     } else if (word == "bench" || word == "be") {
         RunBenchmark();
+    } else if (word == "eval") {
+        ShowEvaluation();
     } else if (word == "board" || word == "b") {
         ShowBoard();
     } else if (word == "kiwi" || word == "k") {

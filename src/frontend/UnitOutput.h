@@ -23,3 +23,5 @@ void NewGame();
 void ShowBoard();
 void PrintLogo();
 void ListLegalMoves();
+// The eval command: the evaluation of the current position term by term.
+void ShowEvaluation();

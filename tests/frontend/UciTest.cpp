@@ -615,8 +615,8 @@ TEST(Uci, HelpTexts) {
         // the logo and banner come first, in console text (CR LF); the command list after them (LF)
         EXPECT_EQ(lines[0], "\r") << help;
         EXPECT_NE(lines[22].find("Torvex dev_20251228a compiled at "), std::string::npos) << help;
-        EXPECT_EQ(lines[lines.size() - 22], "COMMANDS") << help;
-        EXPECT_EQ(lines[lines.size() - 21], "be[nch]: analyze some test positions at fixed depths");
+        EXPECT_EQ(lines[lines.size() - 23], "COMMANDS") << help;
+        EXPECT_EQ(lines[lines.size() - 22], "be[nch]: analyze some test positions at fixed depths");
         EXPECT_EQ(lines[lines.size() - 13], "m[ove] [secs]: play a move after thinking for <secs> seconds,");
         EXPECT_EQ(lines[lines.size() - 12], " default 5 secs; a new value becomes the new def.");
         EXPECT_EQ(lines.back(), "...or enter your move ");
@@ -646,6 +646,38 @@ TEST(Uci, BoardDisplayAndMoveListing) {
     engine.Send("position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
     engine.Send("l");
     EXPECT_EQ(engine.OutputUntilReady(), (std::vector<std::string>{"Legal moves:", "No moves"}));
+}
+
+TEST(Uci, EvalCommandShowsTheTermsOrWhyThereAreNone) {
+    TEngineProcess engine;
+    engine.Send("eval");
+    const std::vector<std::string> start = engine.OutputUntilReady();
+    ASSERT_GE(start.size(), 22u);
+    EXPECT_EQ(start[0].rfind("Term ", 0), 0u);
+    EXPECT_EQ(start[3].rfind("Material      |", 0), 0u);
+    EXPECT_EQ(start[16], "--------------+---------------+---------------+---------------");
+    // the start position is even: the score is the tempo bonus
+    EXPECT_NE(std::find(start.begin(), start.end(), "Hand-made evaluation +28 (cp +6), White to move"), start.end());
+    EXPECT_EQ(std::count_if(start.begin(), start.end(), [](const std::string& l) { return l.find("Network") == 0; }),
+              0);
+    engine.Send("setoption name Use NNUE value true");
+    engine.Send("eval");
+    const std::vector<std::string> network = engine.OutputUntilReady();
+    EXPECT_EQ(std::count_if(network.begin(), network.end(),
+                            [](const std::string& l) { return l.rfind("Network output ", 0) == 0; }),
+              1);
+    const std::pair<const char*, const char*> none[] = {
+        {"position startpos moves e2e4 f7f6 d2d4 g7g5 d1h5", "No evaluation: the side to move is checkmated"},
+        {"position startpos moves e2e4 f7f6 d1h5", "No evaluation: the side to move is in check"},
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "No evaluation: the side to move is stalemated"},
+    };
+    for (const auto& [position, answer] : none) {
+        engine.Send(position);
+        engine.Send("eval");
+        const std::vector<std::string> lines = engine.OutputUntilReady();
+        ASSERT_EQ(lines.size(), 1u) << position;
+        EXPECT_EQ(lines[0].rfind(answer, 0), 0u) << position;
+    }
 }
 
 // Bad input of every kind: no crash, no hang, no output (except a bad FEN's report), position intact.
