@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "board/BoardChanges.h"
@@ -216,6 +218,39 @@ void SetUseNnue(bool on) {
     if (on) ResetBoardChanges();
 }
 
+std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
+                               int32_t outputBias, int hidden) {
+    for (int i = 0; i < 2 * hidden; ++i)
+        if (std::abs(outputWeights[i]) > NNUE_OUTPUT_WEIGHT_MAX)
+            return "output weight " + std::to_string(i) + " is " + std::to_string(outputWeights[i]) + ", beyond +-" +
+                   std::to_string(NNUE_OUTPUT_WEIGHT_MAX);
+    if (std::abs(static_cast<int64_t>(outputBias)) > NNUE_OUTPUT_BIAS_MAX)
+        return "output bias is " + std::to_string(outputBias) + ", beyond +-" + std::to_string(NNUE_OUTPUT_BIAS_MAX);
+    // The extremes of a unit's accumulator: its bias plus the 32 largest weights of one sign.
+    std::vector<int> up, down;
+    for (int j = 0; j < hidden; ++j) {
+        up.clear();
+        down.clear();
+        for (int i = 0; i < NNUE_INPUTS; ++i) {
+            const int w = featureWeights[static_cast<size_t>(i) * hidden + j];
+            (w > 0 ? up : down).push_back(std::abs(w));
+        }
+        int64_t reach[2] = {0, 0};
+        std::vector<int>* sides[2] = {&up, &down};
+        for (int s = 0; s < 2; ++s) {
+            std::vector<int>& v = *sides[s];
+            const size_t n = std::min<size_t>(v.size(), NNUE_MAX_PIECES);
+            std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), std::greater<int>());
+            for (size_t k = 0; k < n; ++k) reach[s] += v[k];
+        }
+        const int64_t high = featureBias[j] + reach[0], low = featureBias[j] - reach[1];
+        if (high > INT16_MAX || low < INT16_MIN)
+            return "hidden unit " + std::to_string(j) + " reaches " + std::to_string(high > INT16_MAX ? high : low) +
+                   " with 32 pieces, beyond the int16 accumulator";
+    }
+    return std::string();
+}
+
 std::string LoadNetwork(const unsigned char* data, size_t size) {
     if (size != NNUE_FILE_SIZE) return WrongSize(static_cast<long long>(size));
     if (std::memcmp(data, NNUE_MAGIC, 8) != 0) return "wrong header: not a Torvex network";
@@ -224,6 +259,13 @@ std::string LoadNetwork(const unsigned char* data, size_t size) {
         if (ReadInt32(data + 8 + 4 * i) != expected[i])
             return "wrong header: shape or scaling differs from this engine's (768 inputs, " +
                    std::to_string(NNUE_HIDDEN) + " hidden, QA 255, QB 64, scale 400)";
+    // The values are checked before any of them replaces the network in use.
+    std::vector<int16_t> values((NNUE_FILE_SIZE - NNUE_HEADER_SIZE - 4) / 2);
+    std::memcpy(values.data(), data + NNUE_HEADER_SIZE, 2 * values.size());
+    const int16_t* bias = values.data() + NNUE_INPUTS * NNUE_HIDDEN;
+    const std::string fault =
+        CheckNetworkValues(values.data(), bias, bias + NNUE_HIDDEN, ReadInt32(data + NNUE_FILE_SIZE - 4), NNUE_HIDDEN);
+    if (!fault.empty()) return "out of range: " + fault;
     const unsigned char* p = data + NNUE_HEADER_SIZE;
     auto take = [&p](void* to, size_t bytes) {
         std::memcpy(to, p, bytes);
@@ -233,9 +275,6 @@ std::string LoadNetwork(const unsigned char* data, size_t size) {
     take(Network.FeatureBias, sizeof(Network.FeatureBias));
     take(Network.OutputWeights, sizeof(Network.OutputWeights));
     take(&Network.OutputBias, sizeof(Network.OutputBias));
-    // The activation's multiply stays within int16 only for output weights of at most 127.
-    for (auto& half : Network.OutputWeights)
-        for (int16_t& w : half) w = std::clamp<int16_t>(w, -127, 127);
     // Every kept accumulator belonged to the previous network.
     for (TAccumulator& acc : Accumulators) acc.Stamp = 0;
     return std::string();

@@ -23,6 +23,17 @@ constexpr size_t NNUE_HEADER_SIZE = 8 + 5 * 4;
 constexpr size_t NNUE_FILE_SIZE =
     NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
 
+// Value limits of a network the engine accepts (the trainer keeps them): a position has at most 32
+// pieces, and each hidden unit's bias plus any 32 of its feature weights stays within the int16
+// accumulator; the activation's multiply (clamped value x output weight) stays within int16; the
+// output bias (score units x QA x QB / SCALE) stays within 16 x SCALE.
+constexpr int NNUE_MAX_PIECES = 32;
+constexpr int NNUE_OUTPUT_WEIGHT_MAX = 127;
+constexpr int32_t NNUE_OUTPUT_BIAS_MAX = 16 * NNUE_QA * NNUE_QB;
+// "" when the values keep those limits, else the first one broken, as a reason for messages.
+std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
+                               int32_t outputBias, int hidden);
+
 // Whether Evaluate asks the network (the UCI option "Use NNUE").
 extern bool UseNnue;
 

@@ -175,6 +175,15 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     badMagic[0] = 'X';
     std::vector<unsigned char> badShape = good;
     badShape[12] ^= 1;  // the hidden size
+    // Values the integer code cannot hold: an output weight beyond 127 (the activation's int16
+    // multiply), a unit whose bias plus its largest weights leaves int16, an output bias beyond its range.
+    auto withValue = [&good](size_t at, int64_t value, size_t bytes) {
+        std::vector<unsigned char> b = good;
+        for (size_t i = 0; i < bytes; ++i) b[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        return b;
+    };
+    const size_t biases = NNUE_HEADER_SIZE + 2 * NNUE_INPUTS * NNUE_HIDDEN;
+    const size_t outputs = biases + 2 * NNUE_HIDDEN;
     struct Case {
         std::string name;
         std::vector<unsigned char> bytes;
@@ -184,6 +193,11 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         {"torvex-short.nnue", shortFile, "wrong size"},
         {"torvex-magic.nnue", badMagic, "wrong header"},
         {"torvex-shape.nnue", badShape, "wrong header"},
+        {"torvex-output.nnue", withValue(outputs + 2 * 5, 128, 2), "out of range: output weight 5 is 128"},
+        {"torvex-output-low.nnue", withValue(outputs + 2 * 300, -128, 2), "out of range: output weight 300 is -128"},
+        {"torvex-bias.nnue", withValue(biases + 2 * 7, 32767, 2), "out of range: hidden unit 7 reaches"},
+        {"torvex-out-bias.nnue", withValue(NNUE_FILE_SIZE - 4, -NNUE_OUTPUT_BIAS_MAX - 1, 4),
+         "out of range: output bias is"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteTemp(c.name, c.bytes);
