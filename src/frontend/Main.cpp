@@ -4,7 +4,8 @@
 // version and build information and exits; "torvex datagen ..." generates self-play training data;
 // "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
 // network's score of each position; "torvex train ..." trains a network on generated data; "torvex
-// label ..." adds positions scored by the hand-made evaluation.
+// label ..." adds positions scored by the hand-made evaluation; "torvex export ..." writes training records
+// as text.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
 #include "tools/Bench.h"
+#include "tools/DataExport.h"
 #include "tools/DataGen.h"
 #include "tools/EvalNet.h"
 #include "tools/Label.h"
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
         return RunBenchSignature(depth > 0 ? depth : BENCH_SIGNATURE_DEPTH, nnue);
     }
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "export") == 0) return RunExport(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "train") == 0) return RunTrain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "label") == 0) return RunLabel(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestSetup.h"
+#include "tools/DataExport.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 #include "tools/GameRules.h"
@@ -224,6 +225,35 @@ TEST(DataGenRun, RefusesOpeningsThatCannotStartAGame) {
                              std::string(TORVEX_SOURCE_DIR) + "/tests/data/openings.fen'"),
               0);
     fs::remove_all(dir);
+}
+
+TEST(DataFormat, TextExportIsFromWhitesView) {
+    InitEngineForTests();
+    const struct {
+        const char* Fen;
+        int Score;  // side to move's view
+        int Result;
+        const char* Line;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0, RESULT_WHITE_WINS, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 | 0 | 1.0"},
+        {"4k3/8/8/8/8/8/4P3/4K3 b - - 3 1", 0, RESULT_DRAW, "4k3/8/8/8/8/8/4P3/4K3 b - - 3 1 | 0 | 0.5"},
+        {"4k3/8/8/8/8/8/4P3/4K3 b - - 3 1", 0, RESULT_BLACK_WINS, "4k3/8/8/8/8/8/4P3/4K3 b - - 3 1 | 0 | 0.0"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetFen(c.Fen, false));
+        TDataRecord r = EncodePosition();
+        r.Score = static_cast<int16_t>(c.Score);
+        r.Result = static_cast<uint8_t>(c.Result);
+        EXPECT_EQ(RecordToTextLine(r), c.Line);
+    }
+    // a score for the side to move turns sign with Black to move
+    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", false));
+    TDataRecord r = EncodePosition();
+    r.Score = 300;
+    r.Result = RESULT_DRAW;
+    const std::string line = RecordToTextLine(r);
+    EXPECT_EQ(line.substr(line.find(" | ") + 3, 1), "-") << line;
+    SetFen(StartFen, false);
 }
 
 TEST(DataFormat, RecordChecksNameTheFault) {
