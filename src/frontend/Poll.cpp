@@ -27,6 +27,7 @@ void ReadSearchInput() {
         const std::string line = LowerAscii(original);
         if (line == "stop") {
             StopSearch = true;
+            EndHold();
             SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
             SearchLimits.PollCountdown = 0;
         } else if (line == "ponderhit") {
@@ -42,5 +43,8 @@ void ReadSearchInput() {
     }
     // Once the input has ended nobody is left to wait for the answer: any search ends now (also one that
     // waits for "stop" or "ponderhit"), and with it the program.
-    if (!StopSearch && InputEnded()) StopSearch = true;
+    if (!StopSearch && InputEnded()) {
+        StopSearch = true;
+        EndHold();
+    }
 }

@@ -290,7 +290,9 @@ struct TGoArguments {
     int64_t nodes = static_cast<int64_t>(NO_NODE_LIMIT);
     int32_t mate = 0;
     bool infinite = false, ponder = false;
-    bool valid = true;  // false when depth, nodes or mate is not a number of at least 1: nothing is searched
+    // False for "go depth" or "go nodes" without a number of at least 1: nothing is searched. Elsewhere in
+    // the line such a value (and a mate limit below 1) is no limit, and the search answers as usual.
+    bool valid = true;
 };
 
 // The positive value after depth, nodes or mate (held at the type's end when huge), or 0 when it has none.
@@ -305,6 +307,7 @@ TGoArguments ReadGoArguments(std::string rest) {
     TGoArguments go;
     SearchLimits.SearchMoveCount = 0;
     std::string token = NextToken(rest, ' ');
+    bool first = true;  // the token is the first of the line
     while (!token.empty()) {
         int32_t* clockValue = token == "wtime"       ? &go.wtime
                               : token == "btime"     ? &go.btime
@@ -317,15 +320,16 @@ TGoArguments ReadGoArguments(std::string rest) {
             go.clock = true;
             if (!ParseSaturated(NextToken(rest, ' '), *clockValue)) *clockValue = 0;
         } else if (token == "depth") {
-            go.depth = std::min(PositiveArgument<int32_t>(rest), MAX_DEPTH);
-            go.valid = go.valid && go.depth >= 1;
+            const int32_t depth = std::min(PositiveArgument<int32_t>(rest), MAX_DEPTH);
+            if (depth >= 1) go.depth = depth;
+            else go.valid = go.valid && !first;
         } else if (token == "nodes") {
             // Node budgets beyond 32 bits are real requests, so the count is read 64 bits wide.
-            go.nodes = PositiveArgument<int64_t>(rest);
-            go.valid = go.valid && go.nodes >= 1;
+            const int64_t nodes = PositiveArgument<int64_t>(rest);
+            if (nodes >= 1) go.nodes = nodes;
+            else go.valid = go.valid && !first;
         } else if (token == "mate") {
             go.mate = PositiveArgument<int32_t>(rest);
-            go.valid = go.valid && go.mate >= 1;
         } else if (token == "infinite") {
             go.infinite = true;
         } else if (token == "ponder") {
@@ -338,8 +342,10 @@ TGoArguments ReadGoArguments(std::string rest) {
                 if (m != 0 && std::find(SearchLimits.SearchMoves, end, m) == end)
                     SearchLimits.SearchMoves[SearchLimits.SearchMoveCount++] = m;
             }
+            first = false;
             continue;
         }
+        first = false;
         token = NextToken(rest, ' ');
     }
     return go;

@@ -31,7 +31,6 @@ void PrepareSearch() {
     SearchLimits.HashAge += 4;
     if (SearchLimits.HashAge > 255) SearchLimits.HashAge = 0;
     StartClock();
-    SearchLimits.ClockStart = 0;
     SearchLimits.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
     // A node budget keeps its own interval; every other search polls often (a ponder search must answer
     // "stop" and "ponderhit" as quickly as a timed one meets its deadline).
@@ -64,20 +63,22 @@ void PollInput() {
 void Ponderhit() {
     if (!SearchLimits.Pondering) return;
     SearchLimits.Pondering = false;
-    const int64_t now = std::min<int64_t>(static_cast<int64_t>(ElapsedMs()), NO_TIME_LIMIT);
-    auto fromNow = [now](int32_t limit) {
-        return limit >= NO_TIME_LIMIT ? NO_TIME_LIMIT
-                                      : static_cast<int32_t>(std::min<int64_t>(now + limit, NO_TIME_LIMIT));
-    };
-    SearchLimits.ClockStart = static_cast<int32_t>(now);
-    SearchLimits.TimeLimit = fromNow(SearchLimits.PonderTimeLimit);
-    SearchLimits.ExtendedTimeLimit = fromNow(SearchLimits.PonderExtendedTimeLimit);
-    SearchLimits.NormalTimeLimit = fromNow(SearchLimits.PonderNormalTimeLimit);
+    // The clock of the go counts from the go itself: time spent pondering the expected move is time saved.
+    SearchLimits.TimeLimit = SearchLimits.PonderTimeLimit;
+    SearchLimits.ExtendedTimeLimit = SearchLimits.PonderExtendedTimeLimit;
+    SearchLimits.NormalTimeLimit = SearchLimits.PonderNormalTimeLimit;
 }
 
+void EndHold() { SearchLimits.Infinite = SearchLimits.Pondering = false; }
+
 void WaitForStop() {
-    while (!StopSearch && (SearchLimits.Infinite || SearchLimits.Pondering) && InputHook != nullptr) {
+    if (InputHook == nullptr) return;
+    // However the search ended (its own limit, a single move, the tables), the answer waits for the word
+    // that releases it; what was read before the search ended has already cleared the hold.
+    while (SearchLimits.Infinite || SearchLimits.Pondering) {
+        StopSearch = false;
         InputHook();
-        if (!StopSearch) SleepMs(1);
+        if (SearchLimits.Infinite || SearchLimits.Pondering) SleepMs(1);
     }
+    StopSearch = true;
 }

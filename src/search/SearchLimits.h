@@ -26,7 +26,6 @@ struct TSearchLimits {
     int32_t PonderTimeLimit = 0;          // the clock's three deadlines, put in force at "ponderhit"
     int32_t PonderExtendedTimeLimit = 0;  //   counted from that moment
     int32_t PonderNormalTimeLimit = 0;
-    int32_t ClockStart = 0;       // milliseconds after the search start at which the clock began (the ponderhit)
     int32_t MateLimit = 0;        // stop once a mate in this many moves or fewer is found; 0 = no such limit
     int32_t SearchMoveCount = 0;  // root moves restricted to SearchMoves[0..count-1]; 0 = all moves
     TMove SearchMoves[MAX_MOVES] = {};
@@ -47,9 +46,11 @@ void CheckLimits();
 // Called by the search every PollInterval nodes: the limit check, then (while the search goes on)
 // the input hook, if one is installed.
 void PollInput();
-// "ponderhit": the ponder search becomes a normal one, its clock deadlines counted from now.
+// "ponderhit": the ponder search becomes a normal one, its clock deadlines counted from the go.
 void Ponderhit();
-// After a search that ended by itself under "infinite" or "ponder": keeps reading input through the hook
+// "stop" or the end of input: an "infinite" or "ponder" search no longer holds its answer back.
+void EndHold();
+// After the search under "infinite" or "ponder", however it ended: keeps reading input through the hook
 // until "stop", "ponderhit" (when pondering) or the end of input, so that bestmove comes only when the
 // interface expects it. Without a hook nobody can send them, and it returns at once.
 void WaitForStop();

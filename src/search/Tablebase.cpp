@@ -119,6 +119,26 @@ bool ProbeDtz(int32_t& wdl, int32_t& dtz) {
     return true;
 }
 
+int32_t RootTableScore() {
+    int32_t wdl = 0, dtz = 0;
+    if (!ProbeDtz(wdl, dtz)) {
+        // Without the DTZ files the WDL files know the position only while its fifty-move counter is 0.
+        if (!RootInTables() || Position.Rule50 != 0) return NO_SCORE;
+        const TTbPosition t = CurrentTbPosition();
+        unsigned result;
+        {
+            const std::lock_guard<std::mutex> lock(ProbeMutex);
+            result = tb_probe_wdl(t.White, t.Black, t.Kings, t.Queens, t.Rooks, t.Bishops, t.Knights, t.Pawns, 0, 0,
+                                  t.Ep, t.WhiteToMove);
+        }
+        if (result == TB_RESULT_FAILED) return NO_SCORE;
+        wdl = static_cast<int32_t>(result);
+    }
+    if (wdl == TB_WIN || (wdl == TB_CURSED_WIN && !Syzygy50MoveRule)) return TB_WIN_SCORE - 1;
+    if (wdl == TB_LOSS || (wdl == TB_BLESSED_LOSS && !Syzygy50MoveRule)) return 1 - TB_WIN_SCORE;
+    return 0;
+}
+
 bool RankRootMoves(TMoveList& moves, int32_t& count, bool hasRepeated) {
     if (!RootInTables()) return false;
     const TTbPosition t = CurrentTbPosition();
@@ -163,6 +183,8 @@ std::string LoadTablebases(const std::string&) {
 bool ProbeWdl(int, int32_t&, int&) { return false; }
 
 bool ProbeDtz(int32_t&, int32_t&) { return false; }
+
+int32_t RootTableScore() { return NO_SCORE; }
 
 bool RankRootMoves(TMoveList&, int32_t&, bool) { return false; }
 

@@ -49,6 +49,11 @@ bool ProbeWdl(int ply, int32_t& value, int& bound);
 // play. False when the tables do not know the position. Uses the root probe: one thread only.
 bool ProbeDtz(int32_t& wdl, int32_t& dtz);
 
+// The tables' verdict on the current position (the root) with its fifty-move counter, as the score shown
+// for it: a draw 0, a win or loss TB_WIN_SCORE at ply 1, a cursed win or blessed loss a draw under
+// Syzygy50MoveRule and a win or loss without it; NO_SCORE when the tables do not know the position.
+int32_t RootTableScore();
+
 // When the root position is in the tables (no castling rights), keeps only those of the given moves (all
 // legal moves or some of them) that hold the best outcome among them, by DTZ where those files are there,
 // else by WDL, respecting Syzygy50MoveRule; hasRepeated says whether a position since the last capture or

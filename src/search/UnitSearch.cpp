@@ -860,6 +860,11 @@ int32_t SearchLine(int first, int32_t score, TPv& line, TMove& rootBest, bool re
     }
 }
 
+// The shown lines of the main thread's last completed multi-line iteration, for the final report.
+TRootLine DoneLines[MAX_MOVES];
+int DoneLineCount = 0;
+int32_t DoneLineDepth = 0;
+
 // Puts the lines of one iteration in order of score, best first (equal scores keep their order), with
 // their root moves at the same indices.
 void SortLines(int lines) {
@@ -895,6 +900,11 @@ bool SearchLines(int lines) {
     BestScore = RootLines[0].Score;
     for (int k = 0; k < std::min(lines, MultiPV); k++)
         PrintInfo(RootLines[k].Score, RootLines[k].Pv, INFO_EXACT, MultiPV > 1 ? k + 1 : 0);
+    if (IsMainThread()) {
+        DoneLineCount = std::min(lines, MultiPV);
+        DoneLineDepth = IterationDepth;
+        std::copy(RootLines, RootLines + DoneLineCount, DoneLines);
+    }
     return true;
 }
 
@@ -909,6 +919,7 @@ void IterativeDeepening() {
     CompletedDepth = 0;
     SelDepth = 0;
     const int lines = LineCount();
+    if (IsMainThread()) DoneLineCount = 0;
     for (int k = 0; k < lines; k++) {
         RootLines[k].Score = NO_SCORE;
         RootLines[k].Pv.Length = 0;
@@ -940,10 +951,8 @@ void IterativeDeepening() {
         SearchLimits.TimeLimit =
             rootBest == previousBest ? SearchLimits.NormalTimeLimit : SearchLimits.ExtendedTimeLimit;
         previousBest = rootBest;
-        // The clock may have started after the search (at a ponderhit): both sides count from its start.
-        const int32_t clockStart = SearchLimits.ClockStart;
         if (SearchLimits.TimeLimit != SearchLimits.ExtendedTimeLimit &&
-            static_cast<double>(ElapsedMs() - clockStart) > 0.7 * (SearchLimits.TimeLimit - clockStart))
+            static_cast<double>(ElapsedMs()) > 0.7 * SearchLimits.TimeLimit)
             return;
         if (MateEndsSearch(score) || MateLimitReached(score)) return;
         if (SearchLimits.SoftNodeLimit != 0 && TotalNodes() >= SearchLimits.SoftNodeLimit) return;
@@ -1043,8 +1052,22 @@ TPv ShownLine(const TPv& line, int32_t score) {
     return shown;
 }
 
+// The tables' verdict on the root of the search in progress, NO_SCORE when they do not know it.
+int32_t RootTableVerdict = NO_SCORE;
+
+// The score shown for a line: at a root in the tables their verdict (a mate the search found for the side
+// it favours stays), else the search's.
+int32_t ShownScore(int32_t score) {
+    if (RootTableVerdict == NO_SCORE) return score;
+    if ((RootTableVerdict > 0 && score > MATE_BOUND) || (RootTableVerdict < 0 && score < -MATE_BOUND)) return score;
+    return RootTableVerdict;
+}
+
 // The text of an info line; multiPv 0 leaves the multipv field out.
 std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) {
+    // The tables' verdict is exact: a bound of the search does not apply to it.
+    if (ShownScore(score) != score && (kind == INFO_LOWER || kind == INFO_UPPER)) kind = INFO_EXACT;
+    score = ShownScore(score);
     TPv line = ShownLine(searched, score);
     if (multiPv <= 1) {
         // A shorter line of the same first move (after a fail-low or fail-high) keeps the last full one.
@@ -1076,6 +1099,9 @@ std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) 
 
 void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
     if (!IsMainThread()) return;
+    // The final report always stands before bestmove, even when it repeats the line before it, so that an
+    // interface has a score for every move.
+    const bool final = kind == INFO_FINAL;
     if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
     if (kind <= INFO_UPPER && MIN_TIME_TO_SHOW_STATS >= 0 &&
         ElapsedMs() < static_cast<uint64_t>(MIN_TIME_TO_SHOW_STATS))
@@ -1085,9 +1111,7 @@ void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
         WriteLine(InfoText(score, line, kind, multiPv));
         return;
     }
-    if (IterationDepth == LastInfoDepth && line.Moves[1] == LastInfoMove && score == LastInfoScore &&
-        kind != INFO_FINAL)
-        return;
+    if (IterationDepth == LastInfoDepth && line.Moves[1] == LastInfoMove && score == LastInfoScore && !final) return;
     if (kind != INFO_LOWER && kind != INFO_UPPER) {
         LastInfoDepth = IterationDepth;
         LastInfoMove = line.Moves[1];
@@ -1121,6 +1145,18 @@ void ChooseWeakerMove() {
     BestMove = RootPV.Moves[1];
 }
 
+// The final report: the best line as the search leaves it, then every other shown line as its last
+// completed iteration left it (the best move's earlier line, if it changed, left out).
+void ReportFinalLines() {
+    PrintInfo(BestScore, RootPV, INFO_FINAL, MultiPV > 1 ? 1 : 0);
+    const int32_t depth = IterationDepth;
+    IterationDepth = DoneLineDepth;
+    int shown = 1;
+    for (int k = 0; k < DoneLineCount && shown < MultiPV; k++)
+        if (DoneLines[k].Pv.Moves[1] != BestMove) PrintInfo(DoneLines[k].Score, DoneLines[k].Pv, INFO_FINAL, ++shown);
+    IterationDepth = depth;
+}
+
 void SearchAndAnswer() {
     PrepareSearch();
     RootMoveCount = GenerateLegal(0, RootMoves);
@@ -1132,7 +1168,11 @@ void SearchAndAnswer() {
         return;
     }
     if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();
-    if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) SearchLimits.TbHits += RootMoveCount;
+    RootTableVerdict = NO_SCORE;
+    if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) {
+        SearchLimits.TbHits += RootMoveCount;
+        RootTableVerdict = RootTableScore();
+    }
     if (RootMoveCount == 1) {
         SearchLimits.TimeLimit = 0;
         SearchLimits.ExtendedTimeLimit = 0;
@@ -1141,12 +1181,12 @@ void SearchAndAnswer() {
     }
     StartHelpers();
     IterativeDeepening();
-    WaitForStop();
     StopHelpers();
+    WaitForStop();
     AdoptBestThreadResult();
     if (LimitStrength && BestMove != 0) ChooseWeakerMove();
     // A search stopped before any root move was completed has no line to report.
-    if (BestMove != 0) PrintInfo(BestScore, RootPV, INFO_FINAL, MultiPV > 1 ? 1 : 0);
+    if (BestMove != 0) ReportFinalLines();
     if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
     std::string answer = "bestmove " + MoveToUci(BestMove);
     if (PonderOption) {
@@ -1166,7 +1206,6 @@ void RunSearch() {
     SearchLimits.NodeLimit = nodeLimit;
     // The arguments of one `go` do not carry over to the next search.
     SearchLimits.Infinite = SearchLimits.Pondering = false;
-    SearchLimits.ClockStart = 0;
     SearchLimits.MateLimit = 0;
     SearchLimits.SearchMoveCount = 0;
 }

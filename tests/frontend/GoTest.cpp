@@ -22,6 +22,7 @@ const char* const START = "startpos";
 const char* const MATE_IN_1 = "fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";                               // a1a8
 const char* const MATE_IN_2 = "fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";  // d5f6
 const char* const MATE_IN_3 = "fen k7/8/8/3K4/8/8/8/7R w - - 0 1";
+const char* const ONE_MOVE = "fen 7k/8/8/8/8/8/6q1/7K w - - 0 1";       // h1g2
 const char* const FREE_QUEEN = "fen 4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1";  // d1d5 takes it
 
 long long MsSince(Clock::time_point start) {
@@ -113,8 +114,9 @@ TEST(Go, LimitsCombineInAnyOrder) {
     }
 }
 
-// "infinite" (and "ponder" until ponderhit) outlasts the clock and holds bestmove even after a search that
-// ends by itself, until "stop".
+// "infinite" (and "ponder" until ponderhit) outlasts the clock and holds bestmove until "stop", however the
+// search ended: by itself, by a node or depth limit, at a single legal move. A limit below 1 other than the
+// first word's is no limit: that search too answers.
 TEST(Go, InfiniteWaitsForStop) {
     struct Case {
         const char* position;
@@ -128,6 +130,14 @@ TEST(Go, InfiniteWaitsForStop) {
         {MATE_IN_1, "go infinite", -1},
         {START, "go ponder wtime 50 btime 50", -1},
         {"fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go infinite", -1},  // stalemate: nothing to search
+        {ONE_MOVE, "go infinite", -1},
+        {ONE_MOVE, "go ponder wtime 1000 btime 1000", -1},
+        {START, "go ponder nodes 1", -1},
+        {START, "go infinite nodes 1", -1},
+        {START, "go infinite depth 0", -1},
+        {START, "go mate 0", -1},
+        {START, "go mate -1", -1},
+        {START, "go searchmoves e2e4 d2d4 nodes 0", -1},
     };
     for (const Case& c : cases) {
         TEngineProcess engine;
@@ -208,6 +218,21 @@ TEST(Go, MateSearchEndsAtTheMate) {
     EXPECT_TRUE(LegalIn(START, {BestMoveOf(seen.back())})) << seen.back();
 }
 
+// Each search ends with its score before bestmove, also one that repeats the search before it.
+TEST(Go, EverySearchReportsItsScore) {
+    for (const char* position : {MATE_IN_2, MATE_IN_1, START}) {
+        TEngineProcess engine;
+        engine.Send(std::string("position ") + position);
+        for (int i = 0; i < 3; i++) {
+            engine.Send("go depth 8");
+            std::vector<std::string> seen;
+            ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << position;
+            ASSERT_GE(seen.size(), 2u) << position;
+            EXPECT_NE(seen[seen.size() - 2].find(" score "), std::string::npos) << position << " search " << i;
+        }
+    }
+}
+
 TEST(Go, PonderMoveOnlyWithThePonderOption) {
     struct Case {
         const char* position;
@@ -241,8 +266,9 @@ TEST(Go, PonderMoveOnlyWithThePonderOption) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "option name Ponder type check default true"), lines.end());
 }
 
-// A ponder search has no deadline; "stop" answers at once, "ponderhit" starts the clock of that go.
-TEST(Go, PonderhitStartsTheClock) {
+// A ponder search has no deadline; "stop" answers at once; after "ponderhit" the clock of that go counts
+// from the go, so that the time spent pondering is saved.
+TEST(Go, PonderhitCountsTheClockFromTheGo) {
     // stop: bestmove comes within 50 ms (the best of five tries, so that a busy machine does not decide)
     long long fastest = 1000000;
     for (int i = 0; i < 5; ++i) {
@@ -257,23 +283,25 @@ TEST(Go, PonderhitStartsTheClock) {
     struct Case {
         const char* position;
         const char* go;
+        int ponderMs;  // before the ponderhit
         long long minAfterHit, maxAfterHit;
     };
     const Case cases[] = {
-        // the move time counts from the ponderhit, not from the go
-        {START, "go ponder movetime 400", 330, 4000},
-        {START, "go movetime 400 ponder", 330, 4000},
-        // a clock of two seconds gives about 40 ms
-        {START, "go ponder wtime 2000 btime 2000", 0, 3000},
+        // the move time counts from the go: what is left of it after the ponderhit, nothing once it is spent
+        {START, "go ponder movetime 1500", 500, 700, 4000},
+        {START, "go movetime 1500 ponder", 500, 700, 4000},
+        {START, "go ponder movetime 400", 500, 0, 200},
+        {START, "go ponder wtime 2000 btime 2000", 500, 0, 200},
         // a search that ended while pondering answers at once
-        {MATE_IN_1, "go ponder wtime 60000 btime 60000", 0, 2000},
+        {MATE_IN_1, "go ponder wtime 60000 btime 60000", 500, 0, 200},
+        {ONE_MOVE, "go ponder wtime 60000 btime 60000", 500, 0, 200},
     };
     for (const Case& c : cases) {
         TEngineProcess engine;
         engine.Send(std::string("position ") + c.position);
         engine.Send(c.go);
         std::vector<std::string> seen;
-        EXPECT_TRUE(engine.WaitFor("bestmove", 500, &seen).empty()) << c.go;
+        EXPECT_TRUE(engine.WaitFor("bestmove", c.ponderMs, &seen).empty()) << c.go;
         const auto hit = Clock::now();
         engine.Send("ponderhit");
         const std::string answer = engine.WaitFor("bestmove", 5000, &seen);

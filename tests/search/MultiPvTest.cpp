@@ -95,13 +95,47 @@ TEST_F(MultiPv, EachIterationGivesTheBestLinesInOrder) {
             }
             EXPECT_EQ(static_cast<int>(firstMoves.size()), c.expectedLines) << c.fen << " depth " << depth;
         }
-        // bestmove is the first line's move, and so is the final line's
+        // the final report repeats every line of the last depth; bestmove is the first line's move
         const std::vector<TInfo>& last = byDepth.rbegin()->second;
-        ASSERT_FALSE(infos.empty());
-        EXPECT_TRUE(infos.back().final);
-        EXPECT_EQ(infos.back().multiPv, 1);
-        EXPECT_EQ(infos.back().pv[0], last[0].pv[0]);
+        ASSERT_GE(infos.size(), last.size());
+        for (int k = 0; k < c.expectedLines; k++) {
+            const TInfo& final = infos[infos.size() - c.expectedLines + k];
+            EXPECT_TRUE(final.final) << c.fen;
+            EXPECT_EQ(final.multiPv, k + 1) << c.fen;
+            EXPECT_EQ(final.pv[0], last[k].pv[0]) << c.fen;
+        }
         EXPECT_EQ(out.back(), "bestmove " + last[0].pv[0]) << c.fen;
+    }
+}
+
+// Every line is reported at the end of every search: a search too short for the iteration lines, and one
+// stopped in the middle of an iteration by its node budget.
+TEST_F(MultiPv, TheFinalReportHasEveryLine) {
+    struct Case {
+        int depth;
+        uint64_t nodes;
+        int32_t minTimeToShow;  // milliseconds before iteration lines are shown
+    };
+    const Case cases[] = {{6, NO_NODE_LIMIT, 3600000}, {MAX_DEPTH, 30000, 3600000}, {MAX_DEPTH, 30000, -1}};
+    for (const Case& c : cases) {
+        Setup("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        MIN_TIME_TO_SHOW_STATS = c.minTimeToShow;
+        MultiPV = 3;
+        SearchLimits.DepthLimit = c.depth;
+        SearchLimits.NodeLimit = c.nodes;
+        const std::vector<std::string> out = Lines(Capture([] { RunSearch(); }));
+        std::vector<TInfo> finals;
+        for (const TInfo& info : InfoLines(out))
+            if (info.final) finals.push_back(info);
+        ASSERT_EQ(finals.size(), 3u) << c.nodes;
+        std::set<std::string> moves;
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(finals[k].multiPv, k + 1) << c.nodes;
+            EXPECT_TRUE(IsLegalRootMove(finals[k].pv[0])) << finals[k].pv[0];
+            moves.insert(finals[k].pv[0]);
+        }
+        EXPECT_EQ(moves.size(), 3u) << c.nodes;
+        EXPECT_EQ(out.back(), "bestmove " + finals[0].pv[0]) << c.nodes;
     }
 }
 
@@ -116,7 +150,8 @@ TEST_F(MultiPv, TheBestLineWinsAndTheOthersFollow) {
     const std::vector<TInfo> infos = InfoLines(SearchLines("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 3, 4));
     std::vector<TInfo> lastDepth;
     for (const TInfo& info : infos)
-        if (!info.final && (lastDepth.empty() || info.depth == lastDepth[0].depth)) lastDepth.push_back(info);
+        if (info.multiPv == static_cast<int>(lastDepth.size()) + 1 && info.depth == infos[0].depth)
+            lastDepth.push_back(info);
     ASSERT_EQ(lastDepth.size(), 3u);
     EXPECT_EQ(lastDepth[0].pv[0], "a1a8");
     EXPECT_EQ(lastDepth[0].score, 100000 - 1);

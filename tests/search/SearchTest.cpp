@@ -380,7 +380,8 @@ TEST_F(Search, InfoLineSuppression) {
     EXPECT_EQ(count(40, INFO_EXACT), 0u);
     EXPECT_EQ(count(40, INFO_FINAL), 1u);  // the final line always comes
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_EXACT), 1u);
-    EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 0u);  // a final mate line is a mate line
+    EXPECT_EQ(count(MATE_SCORE - 4, INFO_EXACT), 0u);
+    EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 1u);  // the final line comes even as a repeat of a mate
     IterationDepth = 6;
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 1u);
     // below the display threshold only mate and final lines are shown

@@ -318,6 +318,64 @@ TEST(TablebaseOptions, PathsThroughTheProtocol) {
     std::filesystem::remove_all(empty);
 }
 
+// At a root in the tables every line of every report shows their verdict, whatever the search scored, and
+// bestmove waits for "stop" under "infinite" even when the ranking leaves one move.
+TEST(TablebaseOptions, RootInTheTablesShowsTheirVerdict) {
+    enum TVerdict { DRAW, WIN, LOSS, MATE };
+    struct Case {
+        const char* fen;
+        bool rule50;  // Syzygy50MoveRule
+        TVerdict verdict;
+    };
+    const Case cases[] = {
+        {"4B1K1/8/8/8/8/8/4k3/7B w - - 0 1", true, DRAW},  // bishops on one colour
+        {"8/8/8/4k3/8/8/3KP3/8 w - - 0 1", true, WIN},     // KPK, one winning move
+        {"8/8/8/3k4/8/5r2/8/KQ6 b - - 0 1", true, LOSS},   // KQvKR
+        {"8/8/8/8/8/2k5/8/KBN5 w - - 90 1", true, DRAW},   // a cursed win under the fifty-move rule ...
+        {"8/8/8/8/8/2k5/8/KBN5 w - - 90 1", false, WIN},   // ... and a win without it
+        {"k7/8/2K5/8/8/8/8/1Q6 w - - 0 1", true, MATE},    // the mate the search finds stays
+    };
+    for (const Case& c : cases) {
+        TEngineProcess engine;
+        engine.Send("setoption name SyzygyPath value " + TABLES);
+        engine.Send(std::string("setoption name Syzygy50MoveRule value ") + (c.rule50 ? "true" : "false"));
+        engine.Send("setoption name MultiPV value 2");
+        engine.OutputUntilReady();
+        engine.Send(std::string("position fen ") + c.fen);
+        engine.Send("go depth 10");
+        std::vector<std::string> seen;
+        ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << c.fen;
+        int scored = 0;
+        for (const std::string& line : seen) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex(" multipv (\\d) score (cp|mate) (-?\\d+) "))) continue;
+            scored++;
+            const int value = std::stoi(m[3].str());
+            const bool mate = m[2] == "mate";
+            if (c.verdict == MATE && m[1] == "1") {
+                EXPECT_TRUE(mate && value == 1) << c.fen << ": " << line;
+            } else if (c.verdict == DRAW) {
+                EXPECT_TRUE(!mate && value == 0) << c.fen << ": " << line;
+            } else if (c.verdict == LOSS) {
+                EXPECT_TRUE(mate ? value < 0 : value < -10000) << c.fen << ": " << line;
+            } else {
+                EXPECT_TRUE(mate ? value > 0 : value > 10000) << c.fen << ": " << line;
+            }
+            EXPECT_EQ(line.find("bound"), std::string::npos) << line;
+        }
+        EXPECT_GT(scored, 0) << c.fen;
+    }
+    // KPK: the ranking leaves d2e3 alone, and the answer still waits for stop
+    TEngineProcess engine;
+    engine.Send("setoption name SyzygyPath value " + TABLES);
+    engine.Send("position fen 8/8/8/4k3/8/8/3KP3/8 w - - 0 1");
+    engine.Send("go infinite");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine.WaitFor("bestmove", 1000, &seen).empty());
+    engine.Send("stop");
+    EXPECT_EQ(engine.WaitFor("bestmove", 5000, &seen), "bestmove d2e3");
+}
+
 TEST(TablebaseOptions, ProbingInTheSearchReportsTableScores) {
     // Five pieces, so the root is not in the tables; taking the rook leaves a won KQvKP.
     TEngineProcess engine;
