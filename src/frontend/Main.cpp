@@ -5,7 +5,7 @@
 // "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
 // network's score of each position; "torvex train ..." trains a network on generated data; "torvex
 // label ..." adds positions scored by the hand-made evaluation; "torvex export ..." writes training records
-// as text.
+// as text; "torvex rescore ..." searches them again with another evaluation.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "tools/DataGen.h"
 #include "tools/EvalNet.h"
 #include "tools/Label.h"
+#include "tools/Rescore.h"
 #include "tools/Train.h"
 #include "tools/Tuner.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     }
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return RunExport(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "rescore") == 0) return RunRescore(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "train") == 0) return RunTrain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "label") == 0) return RunLabel(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");

@@ -192,8 +192,9 @@ bool LoadOpenings() {
     return !OpeningFens.empty();
 }
 
-// One search of the global position at the node budgets; the best move and its score (side to move).
-TMove SearchMove(uint64_t softNodes, uint64_t hardNodes, int32_t& score) {
+}  // namespace
+
+TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score) {
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
     SearchLimits.NodeLimit = hardNodes;
     SearchLimits.SoftNodeLimit = softNodes;
@@ -206,6 +207,8 @@ TMove SearchMove(uint64_t softNodes, uint64_t hardNodes, int32_t& score) {
     score = BestScore;
     return BestMove != 0 ? BestMove : EntryMove(RootMoves.Entries[0]);
 }
+
+namespace {
 
 // A game from an opening of MakeOpening's; false if no usable opening came.
 bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
@@ -222,7 +225,7 @@ bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
     int result = RESULT_DRAW;
     for (;;) {
         int32_t score = 0;
-        const TMove move = SearchMove(Options.Nodes, Options.HardNodes, score);
+        const TMove move = SearchAtNodeBudget(Options.Nodes, Options.HardNodes, score);
         const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
         // Quiet positions only: in check, a capture or promotion as the best move, or a mate score make
         // a label that the position alone does not explain.
@@ -306,7 +309,7 @@ bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies) {
     // Resets the game's record to the opening, so its keys do not count toward a repetition.
     if (!SetFen(GetFen(), false) || !UsableStart()) return false;
     int32_t score = 0;
-    SearchMove(rules.CheckNodes, rules.CheckNodes * DATAGEN_HARD_NODE_FACTOR, score);
+    SearchAtNodeBudget(rules.CheckNodes, rules.CheckNodes * DATAGEN_HARD_NODE_FACTOR, score);
     return std::abs(score) <= rules.MaxScore;
 }
 

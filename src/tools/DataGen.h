@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "core/UTypes.h"
+
 struct TDataRecord {
     uint64_t Occupied;
     uint8_t Pieces[16];
@@ -77,6 +79,10 @@ struct TOpeningRules {
 // `plies` gets the number of random plies played. Searches silently only where the caller has
 // silenced the search output.
 bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies);
+
+// One search of the global position: no new iteration past softNodes, never more than hardNodes; the
+// best move and its score (side to move's view). The search's output is the caller's to silence.
+TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score);
 
 // The global position as a record (score, result and ply are left for the caller).
 TDataRecord EncodePosition();

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +204,33 @@ TEST(DataGenRun, ResumesAfterAStopWithOtherGames) {
     EXPECT_NE(std::memcmp(&both[first.size()], &first[0], sizeof(TDataRecord)), 0);
     // a file of the other evaluation is not appended to
     EXPECT_NE(RunDataGen(dir, "--games 1 --nodes 300 --seed 7 --eval network"), 0);
+    fs::remove_all(dir);
+}
+
+TEST(DataGenRun, RescoreKeepsResultsAndNamesTheNewEvaluation) {
+    const fs::path dir = FreshDir("torvex_rescore_");
+    ASSERT_EQ(RunDataGen(dir, "--games 2 --nodes 300 --seed 3"), 0);
+    const fs::path in = dir / "datagen-3-0.bin";
+    const std::string command = std::string("'") + TORVEX_BINARY + "' rescore --nodes 300 --out '" +
+                                (dir / "net").string() + "' '" + in.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<TDataRecord> before = ReadFile(in), after = ReadFile(dir / "net" / in.filename());
+    ASSERT_FALSE(after.empty());
+    EXPECT_LE(after.size(), before.size());
+    TDataFile file;
+    std::string error;
+    ASSERT_TRUE(OpenDataFile((dir / "net" / in.filename()).string(), file, error)) << error;
+    EXPECT_EQ(file.Header.Eval, DATA_EVAL_NETWORK);
+    EXPECT_EQ(file.Header.Source, DATA_SOURCE_SELFPLAY);
+    CloseDataFile(file);
+    // the kept records are the old ones in order, with their results
+    size_t j = 0;
+    for (const TDataRecord& r : after) {
+        while (j < before.size() && std::memcmp(&before[j], &r, offsetof(TDataRecord, Score)) != 0) ++j;
+        ASSERT_LT(j, before.size());
+        EXPECT_EQ(before[j].Result, r.Result);
+        ++j;
+    }
     fs::remove_all(dir);
 }
 

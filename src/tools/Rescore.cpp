@@ -1,0 +1,145 @@
+#include "tools/Rescore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/UnitMoves.h"
+#include "eval/Nnue.h"
+#include "frontend/Settings.h"
+#include "frontend/UnitOutput.h"
+#include "platform/Processes.h"
+#include "search/UnitHash.h"
+#include "search/UnitSearch.h"
+#include "tools/DataFormat.h"
+#include "tools/DataGen.h"
+
+namespace {
+
+struct TRescoreOptions {
+    std::string OutDir;
+    uint64_t Nodes = DATAGEN_SOFT_NODES;
+    bool Network = true;
+    std::string EvalFile;
+    int Workers = 1;
+    std::vector<std::string> Inputs;
+};
+
+TRescoreOptions Options;
+
+constexpr uint64_t RESCORE_CHUNK = 4096;  // records read and written at a time
+
+void PrintRescoreUsage() {
+    std::fprintf(stderr,
+                 "usage: torvex rescore --out DIR [--nodes N (5000)] [--eval handmade|network (network)]\n"
+                 "                      [--evalfile NET] [--workers N] DATA...\n");
+}
+
+bool ParseRescoreOptions(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            Options.Inputs.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "rescore: %s needs a value\n", arg.c_str());
+            return false;
+        }
+        const std::string value = argv[++i];
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+        const bool number = !value.empty() && value[0] != '-' && *end == '\0';
+        if (arg == "--out") Options.OutDir = value;
+        else if (arg == "--nodes" && number && v >= 100 && v <= 10000000) Options.Nodes = v;
+        else if (arg == "--workers" && number && v >= 1 && v <= 256) Options.Workers = static_cast<int>(v);
+        else if (arg == "--eval" && (value == "handmade" || value == "network")) Options.Network = value == "network";
+        else if (arg == "--evalfile") Options.EvalFile = value;
+        else {
+            std::fprintf(stderr, "rescore: bad option or value: %s %s\n", arg.c_str(), value.c_str());
+            return false;
+        }
+    }
+    return !Options.OutDir.empty() && !Options.Inputs.empty();
+}
+
+// Rescores one file; false with a message on a read or write failure or a bad record.
+bool RescoreFile(const std::string& path) {
+    TDataFile in;
+    std::string error;
+    if (!OpenDataFile(path, in, error)) {
+        std::fprintf(stderr, "rescore: %s\n", error.c_str());
+        return false;
+    }
+    const std::string outPath = Options.OutDir + "/" + std::filesystem::path(path).filename().string();
+    std::FILE* out = std::fopen(outPath.c_str(), "wb");
+    TDataFileHeader header = in.Header;
+    header.Eval = Options.Network ? DATA_EVAL_NETWORK : DATA_EVAL_HANDMADE;
+    bool ok = out && std::fwrite(&header, sizeof(header), 1, out) == 1;
+    uint64_t index = 0, kept = 0;
+    std::vector<TDataRecord> chunk(RESCORE_CHUNK), rescored;
+    for (uint64_t n; ok && (n = ReadDataRecords(in, chunk.data(), chunk.size())) > 0;) {
+        rescored.clear();
+        for (uint64_t i = 0; i < n; ++i, ++index) {
+            TDataRecord r = chunk[i];
+            if (!CheckDataRecord(r, error) || !SetFen(RecordToFen(r), false)) {
+                std::fprintf(stderr, "rescore: %s: record %llu: %s\n", path.c_str(),
+                             static_cast<unsigned long long>(index), error.c_str());
+                ok = false;
+                break;
+            }
+            int32_t score = 0;
+            const TMove move = SearchAtNodeBudget(Options.Nodes, Options.Nodes * DATAGEN_HARD_NODE_FACTOR, score);
+            const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
+            if (Position.Checkers != 0 || (move & 0xF000u) != 0 || mateScore) continue;
+            r.Score = static_cast<int16_t>(score);
+            rescored.push_back(r);
+        }
+        ok = ok && std::fwrite(rescored.data(), sizeof(TDataRecord), rescored.size(), out) == rescored.size();
+        kept += rescored.size();
+    }
+    CloseDataFile(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "rescore: %s not finished\n", outPath.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "rescore: %s: %llu of %llu records kept\n", outPath.c_str(),
+                 static_cast<unsigned long long>(kept), static_cast<unsigned long long>(index));
+    return true;
+}
+
+int RescoreWorker(int index) {
+    NewGame();
+    for (size_t f = static_cast<size_t>(index); f < Options.Inputs.size(); f += static_cast<size_t>(Options.Workers))
+        if (!RescoreFile(Options.Inputs[f])) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int RunRescore(int argc, char** argv) {
+    if (!ParseRescoreOptions(argc, argv)) {
+        PrintRescoreUsage();
+        return 1;
+    }
+    if (Options.Network) {
+        const std::string error = LoadNetworkFile(Options.EvalFile);
+        if (!error.empty()) {
+            std::fprintf(stderr, "rescore: %s\n", error.c_str());
+            return 1;
+        }
+        SetUseNnue(true);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(Options.OutDir, ec);
+    if (!std::filesystem::is_directory(Options.OutDir, ec)) {
+        std::fprintf(stderr, "rescore: cannot make the folder %s\n", Options.OutDir.c_str());
+        return 1;
+    }
+    MIN_TIME_TO_SHOW_STATS = 3600000;
+    MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
+    return RunWorkerProcesses(Options.Workers, RescoreWorker) == 0 ? 0 : 1;
+}
