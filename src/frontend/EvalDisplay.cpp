@@ -5,6 +5,7 @@
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
+#include "eval/Wdl.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
 #include "search/UnitSearch.h"
@@ -91,4 +92,9 @@ void ShowEvaluation() {
         WriteLine("Network output " + ScoreText(NnueEvaluateFresh()));
         WriteLine("Static evaluation (Use NNUE on: the network's, with the fifty-move drift) " + ScoreText(Evaluate()));
     }
+    const int material = WdlMaterial();
+    const TWdl wdl = WdlFromScore(Evaluate(), material, UseNnue);
+    WriteLine("WDL estimate of the static evaluation (per mille, side to move): win " + std::to_string(wdl.Win) +
+              ", draw " + std::to_string(wdl.Draw) + ", loss " + std::to_string(wdl.Loss) + " (material " +
+              std::to_string(material) + ", " + (UseNnue ? "network" : "hand-made") + " model)");
 }

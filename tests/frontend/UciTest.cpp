@@ -660,6 +660,7 @@ TEST(Uci, EvalCommandShowsTheTermsOrWhyThereAreNone) {
     EXPECT_NE(std::find(start.begin(), start.end(), "Hand-made evaluation +28 (cp +6), White to move"), start.end());
     EXPECT_EQ(std::count_if(start.begin(), start.end(), [](const std::string& l) { return l.find("Network") == 0; }),
               0);
+    EXPECT_EQ(start.back().rfind("WDL estimate of the static evaluation (per mille, side to move): win ", 0), 0u);
     engine.Send("setoption name Use NNUE value true");
     engine.Send("eval");
     const std::vector<std::string> network = engine.OutputUntilReady();

@@ -1,0 +1,43 @@
+#include "eval/Wdl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/UnitMoves.h"
+
+namespace {
+
+// With t = material / 78 (held within 4..78): a(t) and b(t) are cubics, coefficients of t^0..t^3;
+// P(win) = 1 / (1 + exp((a - s) / b)), P(loss) = 1 / (1 + exp((a + s) / b)). a is the score where a
+// win is as likely as not, b how quickly the odds turn with the score.
+struct TWdlModel {
+    double A[4];
+    double B[4];
+};
+
+// Fitted by tools/wdl/wdl.py on the self-play games of each evaluation.
+constexpr TWdlModel HandMadeWdl = {{914.535, -3605.878, 5661.028, -2796.007}, {279.567, -984.753, 1757.826, -840.082}};
+constexpr TWdlModel NetworkWdl = {{653.497, -1954.663, 2838.260, -1384.164}, {107.714, -78.441, 377.118, -228.013}};
+
+constexpr int MATERIAL_MIN = 4;
+constexpr int MATERIAL_MAX = 78;
+
+double Cubic(const double (&c)[4], double t) { return ((c[3] * t + c[2]) * t + c[1]) * t + c[0]; }
+
+}  // namespace
+
+int WdlMaterial() {
+    return PopCount(Position.Pieces[PAWN]) + 3 * PopCount(Position.Pieces[KNIGHT] | Position.Pieces[BISHOP]) +
+           5 * PopCount(Position.Pieces[ROOK]) + 9 * PopCount(Position.Pieces[QUEEN]);
+}
+
+TWdl WdlFromScore(int score, int material, bool network) {
+    const TWdlModel& m = network ? NetworkWdl : HandMadeWdl;
+    const double t = std::clamp(material, MATERIAL_MIN, MATERIAL_MAX) / static_cast<double>(MATERIAL_MAX);
+    // Both stay positive over the material range; the floor only guards the division.
+    const double a = std::max(Cubic(m.A, t), 1.0), b = std::max(Cubic(m.B, t), 1.0);
+    const double s = score;
+    const int win = static_cast<int>(std::lround(1000.0 / (1.0 + std::exp((a - s) / b))));
+    const int loss = std::min(static_cast<int>(std::lround(1000.0 / (1.0 + std::exp((a + s) / b)))), 1000 - win);
+    return {win, 1000 - win - loss, loss};
+}
