@@ -1,7 +1,7 @@
 // Evaluations per second over a fixed set of middlegame and endgame positions with warm hash
 // tables. Reports the positions that reach the piece terms (full evaluations) and the whole set;
-// then the network: built from nothing, and kept incrementally through make, evaluate, unmake of
-// every legal move as in a search.
+// then the network on each code path this processor has: built from nothing, and kept incrementally
+// through make, evaluate, unmake of every legal move as in a search.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -127,12 +127,19 @@ int main() {
     std::printf("all positions, evaluations per second: %.0f\n", allRate);
     const std::vector<std::string> fens(std::begin(BenchFens), std::end(BenchFens));
     SetUseNnue(true);
-    const double freshRate = FreshPerSecond(fens, 50000, sink);
-    const double incrementalRate = IncrementalPerSecond(fens, 5000, sink);
+    const TNnuePath best = NnueBestPath();
+    for (TNnuePath path : {TNnuePath::Portable, TNnuePath::Avx2, TNnuePath::Avx512}) {
+        if (!NnueUsePath(path)) continue;
+        const double freshRate = FreshPerSecond(fens, 50000, sink);
+        const double incrementalRate = IncrementalPerSecond(fens, 5000, sink);
+        std::printf("network (%s%s) from nothing, evaluations per second: %.0f\n", NnuePathName(path),
+                    path == best ? ", the engine's" : "", freshRate);
+        std::printf(
+            "network (%s%s) kept through make/unmake, evaluations per second: %.0f (with the make and unmake)\n",
+            NnuePathName(path), path == best ? ", the engine's" : "", incrementalRate);
+    }
+    NnueUsePath(best);
     SetUseNnue(false);
-    std::printf("network from nothing, evaluations per second: %.0f\n", freshRate);
-    std::printf("network kept through make/unmake, evaluations per second: %.0f (with the make and unmake)\n",
-                incrementalRate);
     std::printf("checksum: %d\n", sink);
     return 0;
 }

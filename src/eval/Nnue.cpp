@@ -15,7 +15,7 @@
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define TORVEX_NNUE_AVX2 1
+#define TORVEX_NNUE_X86 1
 #endif
 
 static_assert(std::endian::native == std::endian::little, "network files are read in place as little-endian");
@@ -43,7 +43,7 @@ std::string Source;
 // One stack per search thread, as the board changes it follows.
 constinit thread_local TAccumulator Accumulators[CHANGE_STACK_SIZE];
 constinit thread_local TAccumulator Scratch;
-bool HasAvx2 = false;
+TNnuePath Path = TNnuePath::Portable;
 
 // Beyond this many plies to replay, building from nothing is cheaper.
 constexpr int MAX_REPLAY = 12;
@@ -71,7 +71,7 @@ void ApplyPortable(const int16_t* in, int16_t* out, const int16_t* const* adds, 
 }
 
 // Sum over both halves of clamp(v, 0, QA)^2 x weight; every product fits 32 bits and each block of
-// 64 lanes fits a 32-bit sum, so both code paths give the same exact total.
+// 64 lanes fits a 32-bit sum, so every code path gives the same exact total.
 int64_t OutputSumPortable(const int16_t* us, const int16_t* them) {
     int64_t total = 0;
     const int16_t* halves[2] = {us, them};
@@ -87,26 +87,34 @@ int64_t OutputSumPortable(const int16_t* us, const int16_t* them) {
     return total;
 }
 
-#ifdef TORVEX_NNUE_AVX2
+#ifdef TORVEX_NNUE_X86
+// Vector paths, each compiled for its instruction set and chosen when the processor has it. A pass
+// keeps up to 8 registers of the accumulator while the rows stream through.
+constexpr int AVX2_BLOCK = 8 * 16;
+constexpr int AVX512_BLOCK = std::min(8 * 32, NNUE_HIDDEN);
+static_assert(NNUE_HIDDEN % AVX2_BLOCK == 0 && NNUE_HIDDEN % AVX512_BLOCK == 0);
+
 __attribute__((target("avx2"))) void ApplyAvx2(const int16_t* in, int16_t* out, const int16_t* const* adds,
                                                int addCount, const int16_t* const* subs, int subCount) {
-    for (int c = 0; c < NNUE_HIDDEN; c += 64) {
-        __m256i r[4];
-        for (int k = 0; k < 4; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c + 16 * k));
+    constexpr int N = AVX2_BLOCK / 16;
+    for (int c = 0; c < NNUE_HIDDEN; c += AVX2_BLOCK) {
+        __m256i r[N];
+        for (int k = 0; k < N; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c + 16 * k));
         for (int a = 0; a < addCount; ++a)
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < N; ++k)
                 r[k] =
                     _mm256_add_epi16(r[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(adds[a] + c + 16 * k)));
         for (int s = 0; s < subCount; ++s)
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < N; ++k)
                 r[k] =
                     _mm256_sub_epi16(r[k], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(subs[s] + c + 16 * k)));
-        for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c + 16 * k), r[k]);
+        for (int k = 0; k < N; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c + 16 * k), r[k]);
     }
 }
 
 // The clamped value times the weight fits int16 (|weight| <= 127), so one multiply and one
-// multiply-add give c * c * weight summed in pairs.
+// multiply-add give c * c * weight summed in pairs; a 32-bit lane sums at most 64 such products,
+// the lanes' total (which can pass 2^31) is taken in 64 bits.
 __attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const int16_t* them) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i top = _mm256_set1_epi16(NNUE_QA);
@@ -125,14 +133,69 @@ __attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const i
     for (int32_t lane : lanes) total += lane;
     return total;
 }
+
+__attribute__((target("avx512f,avx512bw"))) void ApplyAvx512(const int16_t* in, int16_t* out,
+                                                             const int16_t* const* adds, int addCount,
+                                                             const int16_t* const* subs, int subCount) {
+    constexpr int N = AVX512_BLOCK / 32;
+    for (int c = 0; c < NNUE_HIDDEN; c += AVX512_BLOCK) {
+        __m512i r[N];
+        for (int k = 0; k < N; ++k) r[k] = _mm512_loadu_si512(in + c + 32 * k);
+        for (int a = 0; a < addCount; ++a)
+            for (int k = 0; k < N; ++k) r[k] = _mm512_add_epi16(r[k], _mm512_loadu_si512(adds[a] + c + 32 * k));
+        for (int s = 0; s < subCount; ++s)
+            for (int k = 0; k < N; ++k) r[k] = _mm512_sub_epi16(r[k], _mm512_loadu_si512(subs[s] + c + 32 * k));
+        for (int k = 0; k < N; ++k) _mm512_storeu_si512(out + c + 32 * k, r[k]);
+    }
+}
+
+// As the AVX2 sum, 32 lanes at a time.
+__attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_t* us, const int16_t* them) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i top = _mm512_set1_epi16(NNUE_QA);
+    __m512i sum = zero;
+    const int16_t* halves[2] = {us, them};
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < NNUE_HIDDEN; i += 32) {
+            const __m512i v = _mm512_loadu_si512(halves[h] + i);
+            const __m512i c = _mm512_min_epi16(_mm512_max_epi16(v, zero), top);
+            const __m512i w = _mm512_loadu_si512(Network.OutputWeights[h] + i);
+            sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_mullo_epi16(c, w), c));
+        }
+    alignas(64) int32_t lanes[16];
+    _mm512_store_si512(lanes, sum);
+    int64_t total = 0;
+    for (int32_t lane : lanes) total += lane;
+    return total;
+}
 #endif
 
 inline void Apply(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount, const int16_t* const* subs,
                   int subCount) {
-#ifdef TORVEX_NNUE_AVX2
-    if (HasAvx2) return ApplyAvx2(in, out, adds, addCount, subs, subCount);
+#ifdef TORVEX_NNUE_X86
+    if (Path == TNnuePath::Avx512) return ApplyAvx512(in, out, adds, addCount, subs, subCount);
+    if (Path == TNnuePath::Avx2) return ApplyAvx2(in, out, adds, addCount, subs, subCount);
 #endif
     ApplyPortable(in, out, adds, addCount, subs, subCount);
+}
+
+int64_t OutputSum(const int16_t* us, const int16_t* them) {
+#ifdef TORVEX_NNUE_X86
+    if (Path == TNnuePath::Avx512) return OutputSumAvx512(us, them);
+    if (Path == TNnuePath::Avx2) return OutputSumAvx2(us, them);
+#endif
+    return OutputSumPortable(us, them);
+}
+
+bool PathAvailable(TNnuePath path) {
+    switch (path) {
+        case TNnuePath::Portable: return true;
+#ifdef TORVEX_NNUE_X86
+        case TNnuePath::Avx2: return __builtin_cpu_supports("avx2");
+        case TNnuePath::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+        default: return false;
+    }
 }
 
 // Both views from the pieces on the board.
@@ -166,11 +229,7 @@ int Output(const TAccumulator& acc) {
     const int us = Position.SideToMove;
     const int16_t* mine = acc.Values[us];
     const int16_t* theirs = acc.Values[us ^ 1];
-#ifdef TORVEX_NNUE_AVX2
-    const int64_t sum = HasAvx2 ? OutputSumAvx2(mine, theirs) : OutputSumPortable(mine, theirs);
-#else
-    const int64_t sum = OutputSumPortable(mine, theirs);
-#endif
+    const int64_t sum = OutputSum(mine, theirs);
     return static_cast<int>((sum / NNUE_QA + Network.OutputBias) * NNUE_SCALE / (NNUE_QA * NNUE_QB));
 }
 
@@ -193,18 +252,29 @@ const TResource* BuiltInNetwork() {
 }  // namespace
 
 void InitNnue() {
-#ifdef TORVEX_NNUE_AVX2
-    HasAvx2 = __builtin_cpu_supports("avx2");
-#endif
+    Path = NnueBestPath();
     LoadNetworkFile("<built-in>");
 }
 
-void NnueUsePortable(bool portable) {
-#ifdef TORVEX_NNUE_AVX2
-    HasAvx2 = !portable && __builtin_cpu_supports("avx2");
-#else
-    (void)portable;
-#endif
+bool NnueUsePath(TNnuePath path) {
+    if (!PathAvailable(path)) return false;
+    Path = path;
+    return true;
+}
+
+TNnuePath NnueBestPath() {
+    TNnuePath best = TNnuePath::Portable;
+    for (TNnuePath path : {TNnuePath::Avx2, TNnuePath::Avx512})
+        if (PathAvailable(path)) best = path;
+    return best;
+}
+
+const char* NnuePathName(TNnuePath path) {
+    switch (path) {
+        case TNnuePath::Avx2: return "avx2";
+        case TNnuePath::Avx512: return "avx512";
+        default: return "portable";
+    }
 }
 
 void NnueStartSearch() {

@@ -53,8 +53,14 @@ std::string LoadNetworkFile(const std::string& path);
 // Where the network in use came from, for messages.
 const std::string& NetworkSource();
 
-// Tests: the portable code paths even where AVX2 is there.
-void NnueUsePortable(bool portable);
+// The code paths of the accumulator updates and the output: all give the same results; start-up
+// takes the widest this processor has.
+enum class TNnuePath { Portable, Avx2, Avx512 };
+TNnuePath NnueBestPath();
+// Switches to the path given (tests, benchmarks); false, and the path stays, where the processor
+// lacks it.
+bool NnueUsePath(TNnuePath path);
+const char* NnuePathName(TNnuePath path);
 
 // The network's score of the global position from the side to move's view, from the accumulators
 // kept incrementally.

@@ -1,5 +1,5 @@
 // The network evaluation: accumulators kept through make/unmake and null moves equal a fresh build,
-// the portable and AVX2 paths agree, colour symmetry, and loading refuses bad files and keeps the
+// the portable and vector paths agree, colour symmetry, and loading refuses bad files and keeps the
 // network in use.
 #include <gtest/gtest.h>
 
@@ -101,6 +101,32 @@ std::vector<unsigned char> BuiltInBytes() {
     return {};
 }
 
+// A network of random weights over the given ranges, in the file format; the loader takes it while
+// the bias range plus 32 x the feature range stays within int16.
+std::vector<unsigned char> RandomNetwork(uint64_t seed, int featureRange, int biasRange, int outputRange) {
+    std::vector<unsigned char> bytes(NNUE_MAGIC, NNUE_MAGIC + 8);
+    auto put = [&bytes](int64_t v, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    for (int v : {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE}) put(v, 4);
+    uint64_t rng = seed;
+    auto uniform = [&rng](int range) { return static_cast<int>(NextRandom(rng) % (2 * range + 1)) - range; };
+    for (int i = 0; i < NNUE_INPUTS * NNUE_HIDDEN; ++i) put(uniform(featureRange), 2);
+    for (int i = 0; i < NNUE_HIDDEN; ++i) put(uniform(biasRange), 2);
+    for (int i = 0; i < 2 * NNUE_HIDDEN; ++i) put(uniform(outputRange), 2);
+    put(uniform(NNUE_OUTPUT_BIAS_MAX), 4);
+    return bytes;
+}
+
+// Every path this processor has, the portable one first.
+std::vector<TNnuePath> AvailablePaths() {
+    std::vector<TNnuePath> paths;
+    for (TNnuePath path : {TNnuePath::Portable, TNnuePath::Avx2, TNnuePath::Avx512})
+        if (NnueUsePath(path)) paths.push_back(path);
+    NnueUsePath(NnueBestPath());
+    return paths;
+}
+
 std::string WriteTemp(const std::string& name, const std::vector<unsigned char>& bytes) {
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::ofstream out(path, std::ios::binary);
@@ -113,7 +139,7 @@ class NnueTest : public testing::Test {
     void SetUp() override { SetUseNnue(true); }
     void TearDown() override {
         SetUseNnue(false);
-        NnueUsePortable(false);
+        NnueUsePath(NnueBestPath());
         LoadNetworkFile("<built-in>");
         SetFen(StartFen, false);
     }
@@ -122,8 +148,9 @@ class NnueTest : public testing::Test {
 }  // namespace
 
 TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
-    for (bool portable : {false, true}) {
-        NnueUsePortable(portable);
+    for (TNnuePath path : AvailablePaths()) {
+        SCOPED_TRACE(NnuePathName(path));
+        NnueUsePath(path);
         uint64_t seed = 11;
         for (const char* fen : WalkFens) {
             // longer than the recorded depths, so the walk also runs beyond them and back
@@ -133,13 +160,44 @@ TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
     }
 }
 
+// Every path gives the portable path's scores, bit for bit, along random games: with the built-in
+// network, and with random ones whose accumulators come near the int16 limits, clamp at both ends
+// and, with all output weights at the limit, make sums beyond 32 bits.
 TEST_F(NnueTest, PortableAndVectorPathsAgree) {
-    for (const char* fen : WalkFens) {
-        ASSERT_EQ(ParseFen(fen), "");
-        NnueUsePortable(true);
-        const int portable = NnueEvaluateFresh();
-        NnueUsePortable(false);
-        EXPECT_EQ(NnueEvaluateFresh(), portable) << fen;
+    const std::vector<TNnuePath> paths = AvailablePaths();
+    const std::vector<unsigned char> networks[] = {BuiltInBytes(), RandomNetwork(3, 900, 3000, 127),
+                                                   RandomNetwork(5, 40, 800, 127), RandomNetwork(7, 0, 0, 0)};
+    for (size_t n = 0; n < std::size(networks); ++n) {
+        std::vector<unsigned char> bytes = networks[n];
+        if (n == 3)  // every accumulator beyond QA and every output weight 127
+            for (int i = 0; i < 3 * NNUE_HIDDEN; ++i) {
+                const size_t at = NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS * NNUE_HIDDEN + i);
+                bytes[at] = i < NNUE_HIDDEN ? 0 : 127;
+                bytes[at + 1] = i < NNUE_HIDDEN ? 4 : 0;
+            }
+        ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "") << "network " << n;
+        uint64_t rng = 17 + n;
+        for (const char* fen : WalkFens) {
+            ASSERT_EQ(ParseFen(fen), "");
+            for (int ply = 0; ply < 60; ++ply) {
+                NnueUsePath(TNnuePath::Portable);
+                const int expected = NnueEvaluateFresh();
+                for (TNnuePath path : paths) {
+                    NnueUsePath(path);
+                    ASSERT_EQ(NnueEvaluateFresh(), expected) << NnuePathName(path) << " network " << n << " " << fen;
+                    ASSERT_EQ(NnueEvaluate(), expected) << NnuePathName(path) << " network " << n << " " << fen;
+                }
+                TMoveList list;
+                const int count = GenerateLegal(0, list);
+                if (count == 0) break;
+                const TMove m = EntryMove(list.Entries[NextRandom(rng) % count]);
+                TUndoInfo undo;
+                SaveState(undo);
+                TCheckInfo ci;
+                InitCheckInfo(ci);
+                MakeMove(m, undo, GivesCheck(m, ci));
+            }
+        }
     }
 }
 
