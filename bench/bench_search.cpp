@@ -12,6 +12,8 @@
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitSearch.h"
 #include "tools/Bench.h"
 
@@ -60,8 +62,9 @@ int main(int argc, char** argv) {
         const double ms = NowMs() - start;
         totalNodes += nodes;
         totalMs += ms;
-        std::printf("%2d  depth %2d  nodes %11llu  time %9.1f ms  nps %9.0f  score %6d  %s\n", ++n, IterationDepth,
-                    static_cast<unsigned long long>(nodes), ms, ms > 0 ? nodes * 1000.0 / ms : 0.0, BestScore, fen);
+        std::printf("%2d  depth %2d  nodes %11llu  time %9.1f ms  nps %9.0f  score %6d  %s\n", ++n,
+                    MainWorker().IterationDepth, static_cast<unsigned long long>(nodes), ms,
+                    ms > 0 ? nodes * 1000.0 / ms : 0.0, MainWorker().BestScore, fen);
         std::fflush(stdout);
     }
     std::printf("total: nodes %llu  time %.1f ms  nps %.0f  (time to depth %d over %d positions)\n",

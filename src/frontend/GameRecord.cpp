@@ -1,10 +1,11 @@
-// The game record and take-back.
 #include "frontend/GameRecord.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "board/UnitMoves.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/Tablebase.h"
 #include "search/UnitHistory.h"
 
@@ -53,6 +54,7 @@ void TakeBack() {
 
     // Leave the root's repetition keys as reading the remaining moves would have: the position before
     // the last of them at ply 0. Stale keys would make a replayed move look like a repetition.
-    SearchStack[0].PositionKey = GameRecordCount > 0 ? GameRecord[GameRecordCount - 1].Undo.Key : 0;
-    SearchStack[-1].PositionKey = 0;
+    TSearchStack& stack = MainWorker().SearchStack;
+    stack[0].PositionKey = GameRecordCount > 0 ? GameRecord[GameRecordCount - 1].Undo.Key : 0;
+    stack[-1].PositionKey = 0;
 }

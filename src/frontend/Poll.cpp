@@ -5,6 +5,7 @@
 #include "frontend/Text.h"
 #include "platform/Console.h"
 #include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitSearch.h"
 
 namespace {
@@ -29,7 +30,7 @@ void ReadSearchInput() {
             StopSearch = true;
             EndHold();
             SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
-            SearchLimits.PollCountdown = 0;
+            MainWorker().PollCountdown = 0;
         } else if (line == "ponderhit") {
             Ponderhit();
         } else if (line == "quit" || line == "q") {

@@ -14,6 +14,7 @@
 #include "frontend/TimeControl.h"
 #include "platform/Console.h"
 #include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
@@ -133,8 +134,8 @@ void AllocateHashTable() {
 // afterwards counts the same nodes as one in a freshly started engine.
 void ClearSearchMemory() {
     AllocateHashTable();
-    SearchLimits.HashAge = 0;
-    ClearHistory();
+    HashAge = 0;
+    MainWorker().ClearHistory();
     ClearHelperHistories();
 }
 
@@ -393,7 +394,7 @@ void MoveCommand(const std::string& rest) {
     SearchLimits.NormalTimeLimit = SearchLimits.TimeLimit;
     SearchLimits.ClockTime = SearchLimits.TimeLimit;
     RunSearch();
-    if (BestMove != NO_MOVE) ReadMove(MoveToCoordinate(BestMove));
+    if (MainWorker().BestMove != NO_MOVE) ReadMove(MoveToCoordinate(MainWorker().BestMove));
     ShowBoard();
 }
 

@@ -5,6 +5,7 @@
 
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
+#include "search/SearchWorker.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void GenerateScoredCaptures(TMoveList& list, TPlyInfo& p) {
     p.PickIndex = 0;
 }
 
-void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p) {
+void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p, const int32_t (&history)[16][64]) {
     p.MoveCount = GenerateEvasions(0, list);
     // A single evasion needs no score.
     if (p.MoveCount > 1) {
@@ -77,7 +78,7 @@ void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p) {
             int32_t score;
             if (s < 0) score = s - EVASION_CAPTURE_BONUS;
             else if (IsCaptureMove(m)) score = MvvLva[PieceOn(MoveTo(m))][PieceOn(MoveFrom(m))] + EVASION_CAPTURE_BONUS;
-            else score = History[PieceOn(MoveFrom(m))][MoveTo(m)];
+            else score = history[PieceOn(MoveFrom(m))][MoveTo(m)];
             SetScore(list, i, score);
         }
     }
@@ -99,8 +100,8 @@ inline bool UsableQuiet(TMove m) { return m != 0 && (m & 0xF000) == 0 && PieceOn
 
 }  // namespace
 
-TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply, int depth,
-               bool skipQuiets) {
+TMove TSearchWorker::NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove,
+                              int ply, int depth, bool skipQuiets) {
     TPlyInfo& p = SearchStack[ply];
     for (;;) {
         switch (p.Stage) {
@@ -176,7 +177,7 @@ TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, T
                 return NO_MOVE;
             case STAGE_GEN_EVASIONS:
                 p.Stage = STAGE_EVASIONS;
-                GenerateScoredEvasions(list, p);
+                GenerateScoredEvasions(list, p, History);
                 break;
             case STAGE_EVASIONS: return NextEvasion(list, p, ttMove);
             default: return NO_MOVE;
@@ -184,8 +185,8 @@ TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, T
     }
 }
 
-TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& ttMove, int ply, int depth,
-                         TMove recaptureMove) {
+TMove TSearchWorker::NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& ttMove, int ply, int depth,
+                                        TMove recaptureMove) {
     TPlyInfo& p = SearchStack[ply];
     const int recaptureSq = MoveTo(recaptureMove);
     // Deep in quiescence only recaptures on the square of the last move are tried.
@@ -227,7 +228,7 @@ TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& tt
                 return NO_MOVE;
             case STAGE_GEN_EVASIONS:
                 p.Stage = STAGE_EVASIONS;
-                GenerateScoredEvasions(list, p);
+                GenerateScoredEvasions(list, p, History);
                 break;
             case STAGE_EVASIONS: return NextEvasion(list, p, ttMove);
             default: return NO_MOVE;
@@ -235,7 +236,7 @@ TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& tt
     }
 }
 
-TMove NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold) {
+TMove TSearchWorker::NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold) {
     TPlyInfo& p = SearchStack[ply];
     for (;;) {
         switch (p.Stage) {

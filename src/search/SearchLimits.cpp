@@ -5,10 +5,11 @@
 #include "core/Global_Functions.h"
 #include "platform/Console.h"
 #include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
+#include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 
-constinit thread_local TSearchLimits SearchLimits = {0,         0, 0,    0, 16383, 16383, 0, 0, NO_NODE_LIMIT,
-                                                     MAX_DEPTH, 0, false};
+TSearchLimits SearchLimits;
 
 namespace {
 
@@ -24,20 +25,20 @@ TInputHook InputHook = nullptr;
 
 void SetInputHook(TInputHook hook) { InputHook = hook; }
 
-void PrepareSearch() {
-    SearchLimits.NodeCount = 0;
-    SearchLimits.TbHits = 0;
+void PrepareSearch(TSearchWorker& w) {
+    w.NodeCount = 0;
+    w.TbHits = 0;
     StopSearch = false;
-    SearchLimits.HashAge += 4;
-    if (SearchLimits.HashAge > 255) SearchLimits.HashAge = 0;
+    HashAge += 4;
+    if (HashAge > 255) HashAge = 0;
     StartClock();
-    SearchLimits.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
+    w.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
     // A node budget keeps its own interval; every other search polls often (a ponder search must answer
     // "stop" and "ponderhit" as quickly as a timed one meets its deadline).
     const bool quick =
         SearchLimits.TimeLimit < NO_TIME_LIMIT || SearchLimits.Pondering || SearchLimits.NodeLimit >= NO_NODE_LIMIT;
-    if (quick && SearchLimits.PollInterval > QUICK_POLL_INTERVAL) SearchLimits.PollInterval = QUICK_POLL_INTERVAL;
-    SearchLimits.PollCountdown = SearchLimits.PollInterval;
+    if (quick && w.PollInterval > QUICK_POLL_INTERVAL) w.PollInterval = QUICK_POLL_INTERVAL;
+    w.PollCountdown = w.PollInterval;
 }
 
 void CheckLimits() {
@@ -47,10 +48,10 @@ void CheckLimits() {
         StopSearch = true;
 }
 
-void PollInput() {
+void PollInput(TSearchWorker& worker) {
     // The clock, the budgets and the input are the main thread's; a helper only reports its counts.
-    if (!IsMainThread()) {
-        PublishCounters();
+    if (!worker.IsMain()) {
+        PublishCounters(worker);
         return;
     }
     CheckLimits();

@@ -6,19 +6,24 @@
 
 #include "core/UTypes.h"
 
+class TSearchWorker;
+
+constexpr int32_t MAX_DEPTH = 128;  // the deepest iteration; the depth limit that stands for none
+
+constexpr int32_t NO_TIME_LIMIT = 500000000;       // the time limit that stands for none (about 5.8 days)
+constexpr uint64_t NO_NODE_LIMIT = 2147483647ULL;  // the node limit that stands for none
+
+// What `go` asks for, set by the front end before a search and shared by every search thread. The helpers
+// only read it; the main thread alone moves its clock during the search (TimeLimit between the normal and
+// the extended deadline, the ponder deadlines at "ponderhit"). The counters are each worker's own.
 struct TSearchLimits {
-    int32_t TimeLimit;
-    int32_t ExtendedTimeLimit;
-    int32_t NormalTimeLimit;
-    int32_t HashAge;
-    int32_t PollInterval;
-    int32_t PollCountdown;
-    uint64_t NodeCount;
-    uint64_t TbHits;  // tablebase probes that answered
-    uint64_t NodeLimit;
-    int32_t DepthLimit;
-    int32_t ClockTime;
-    bool SuiteMode;
+    int32_t TimeLimit = NO_TIME_LIMIT;  // the deadline in force (milliseconds after the search start)
+    int32_t ExtendedTimeLimit = NO_TIME_LIMIT;
+    int32_t NormalTimeLimit = NO_TIME_LIMIT;
+    uint64_t NodeLimit = NO_NODE_LIMIT;
+    int32_t DepthLimit = MAX_DEPTH;
+    int32_t ClockTime = 0;
+    bool SuiteMode = false;
     uint64_t SoftNodeLimit = 0;  // no new iteration once this many nodes are searched; 0 = no such limit
     // The arguments of one `go` beyond depth, nodes and time; RunSearch clears them when it is done.
     bool Infinite = false;                // hold bestmove until "stop", even when the search ends by itself
@@ -31,21 +36,15 @@ struct TSearchLimits {
     TMove SearchMoves[MAX_MOVES] = {};
 };
 
-// Each search thread has its own copy: its node counter and poll countdown; a helper thread copies
-// the main thread's limits and table age at the start of each search and only counts nodes in it.
-extern constinit thread_local TSearchLimits SearchLimits;
+extern TSearchLimits SearchLimits;
 
-constexpr int32_t NO_TIME_LIMIT = 500000000;       // the time limit that stands for none (about 5.8 days)
-constexpr uint64_t NO_NODE_LIMIT = 2147483647ULL;  // the node limit that stands for none
-constexpr int32_t MAX_DEPTH = 128;                 // the deepest iteration; the depth limit that stands for none
-
-// Resets the node count, ages the table, starts the clock and sets the poll interval.
-void PrepareSearch();
+// Resets the worker's counters, ages the table, starts the clock and sets the worker's poll interval.
+void PrepareSearch(TSearchWorker& worker);
 // Sets StopSearch once the time or the node budget is spent; reads nothing.
 void CheckLimits();
-// Called by the search every PollInterval nodes: the limit check, then (while the search goes on)
-// the input hook, if one is installed.
-void PollInput();
+// Called by the search every PollInterval nodes: in the main worker the limit check, then (while the search
+// goes on) the input hook, if one is installed; a helper publishes its counters.
+void PollInput(TSearchWorker& worker);
 // "ponderhit": the ponder search becomes a normal one, its clock deadlines counted from the go.
 void Ponderhit();
 // "stop" or the end of input: an "infinite" or "ponder" search no longer holds its answer back.

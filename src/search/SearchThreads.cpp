@@ -11,12 +11,12 @@
 #include "board/BoardChanges.h"
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
+#include "search/RootKeys.h"
 #include "search/SearchLimits.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
-
-constinit thread_local int ThreadIndex = 0;
 
 namespace {
 
@@ -31,22 +31,20 @@ struct TThreadResult {
 };
 
 struct TSearchThread {
-    int Index = 0;
+    std::unique_ptr<TSearchWorker> Worker;
     uint64_t JobsBefore = 0;  // jobs posted before the thread was made, which are not its own
     std::thread Thread;
-    std::atomic<uint64_t> Nodes{0};
-    std::atomic<uint64_t> TbHits{0};
     TThreadResult Result{};  // written by the helper, read by the main thread once the helper is idle
 };
 
 // The root as the main thread hands it over: the game keys of the plies before the root (for
-// repetitions), the root moves as the front end restricted and ranked them, the limits and table age.
+// repetitions), the root moves as the front end restricted and ranked them, the poll interval.
 struct TSearchStart {
     TPosition Position;
     _hash GameKeys[1 - MIN_STACK_PLY];  // plies MIN_STACK_PLY..0
     TMoveList RootMoves;
     int32_t RootMoveCount;
-    TSearchLimits Limits;
+    int32_t PollInterval;
     bool TrackChanges;
 };
 
@@ -61,6 +59,7 @@ struct TPool {
     TJob Job = TJob::Search;
     int Busy = 0;
     bool Searching = false;  // main thread only: the helpers are on a search job
+    std::unique_ptr<TSearchWorker> Main = std::make_unique<TSearchWorker>(0);
     std::vector<std::unique_ptr<TSearchThread>> Helpers;
     TSearchStart Start{};
 };
@@ -74,23 +73,21 @@ TSearchStart& Start = Pool.Start;
 std::atomic<int> SearchersAtDepth[MAX_DEPTH + 2];
 
 void HelperSearch(TSearchThread& self) {
+    TSearchWorker& w = *self.Worker;
     Position = Start.Position;
-    for (int ply = MIN_STACK_PLY; ply <= 0; ply++) SearchStack[ply].PositionKey = Start.GameKeys[ply - MIN_STACK_PLY];
-    RootMoves = Start.RootMoves;
-    RootMoveCount = Start.RootMoveCount;
-    SearchLimits = Start.Limits;
-    SearchLimits.NodeCount = 0;
-    SearchLimits.TbHits = 0;
-    SearchLimits.PollCountdown = SearchLimits.PollInterval;
+    for (int ply = MIN_STACK_PLY; ply <= 0; ply++) w.SearchStack[ply].PositionKey = Start.GameKeys[ply - MIN_STACK_PLY];
+    w.RootMoves = Start.RootMoves;
+    w.RootMoveCount = Start.RootMoveCount;
+    w.NodeCount = 0;
+    w.TbHits = 0;
+    w.PollInterval = w.PollCountdown = Start.PollInterval;
     BoardChanges.Track = Start.TrackChanges;
-    IterativeDeepening();
-    PublishCounters();
-    self.Result = {BestMove, BestScore, CompletedDepth, IterationDepth, SelDepth, RootPV};
+    w.IterativeDeepening();
+    PublishCounters(w);
+    self.Result = {w.BestMove, w.BestScore, w.CompletedDepth, w.IterationDepth, SelDepth, w.RootPV};
 }
 
 void HelperLoop(TSearchThread* self) {
-    ThreadIndex = self->Index;
-    AttachThreadHistory();
     AttachThreadEvalTables();
     uint64_t done = self->JobsBefore;
     for (;;) {
@@ -102,7 +99,7 @@ void HelperLoop(TSearchThread* self) {
             job = Pool.Job;
         }
         if (job == TJob::Search) HelperSearch(*self);
-        else if (job == TJob::ClearHistory) AttachThreadHistory();
+        else if (job == TJob::ClearHistory) self->Worker->ClearHistory();
         {
             std::lock_guard<std::mutex> lock(Pool.Mutex);
             if (--Pool.Busy == 0) Pool.JobFinished.notify_all();
@@ -126,6 +123,8 @@ void WaitForJob() {
 
 }  // namespace
 
+TSearchWorker& MainWorker() { return *Pool.Main; }
+
 int ThreadCount() { return static_cast<int>(Helpers.size()) + 1; }
 
 void SetThreadCount(int n) {
@@ -139,7 +138,7 @@ void SetThreadCount(int n) {
     }
     for (int i = 1; i < n; i++) {
         auto helper = std::make_unique<TSearchThread>();
-        helper->Index = i;
+        helper->Worker = std::make_unique<TSearchWorker>(i);
         {
             std::lock_guard<std::mutex> lock(Pool.Mutex);
             helper->JobsBefore = Pool.JobNumber;
@@ -151,15 +150,17 @@ void SetThreadCount(int n) {
 
 void StartHelpers() {
     if (Helpers.empty()) return;
+    const TSearchWorker& main = MainWorker();
     Start.Position = Position;
-    for (int ply = MIN_STACK_PLY; ply <= 0; ply++) Start.GameKeys[ply - MIN_STACK_PLY] = SearchStack[ply].PositionKey;
-    Start.RootMoves = RootMoves;
-    Start.RootMoveCount = RootMoveCount;
-    Start.Limits = SearchLimits;
+    for (int ply = MIN_STACK_PLY; ply <= 0; ply++)
+        Start.GameKeys[ply - MIN_STACK_PLY] = main.SearchStack.Plies[ply - MIN_STACK_PLY].PositionKey;
+    Start.RootMoves = main.RootMoves;
+    Start.RootMoveCount = main.RootMoveCount;
+    Start.PollInterval = main.PollInterval;
     Start.TrackChanges = BoardChanges.Track;
     for (auto& helper : Helpers) {
-        helper->Nodes.store(0, std::memory_order_relaxed);
-        helper->TbHits.store(0, std::memory_order_relaxed);
+        helper->Worker->PublishedNodes.store(0, std::memory_order_relaxed);
+        helper->Worker->PublishedTbHits.store(0, std::memory_order_relaxed);
     }
     PostJob(TJob::Search);
     Pool.Searching = true;
@@ -178,30 +179,30 @@ void ClearHelperHistories() {
     WaitForJob();
 }
 
-void PublishCounters() {
-    TSearchThread& self = *Helpers[ThreadIndex - 1];
-    self.Nodes.store(SearchLimits.NodeCount, std::memory_order_relaxed);
-    self.TbHits.store(SearchLimits.TbHits, std::memory_order_relaxed);
+void PublishCounters(TSearchWorker& helper) {
+    helper.PublishedNodes.store(helper.NodeCount, std::memory_order_relaxed);
+    helper.PublishedTbHits.store(helper.TbHits, std::memory_order_relaxed);
 }
 
 uint64_t TotalNodes() {
-    uint64_t n = SearchLimits.NodeCount;
-    for (const auto& helper : Helpers) n += helper->Nodes.load(std::memory_order_relaxed);
+    uint64_t n = MainWorker().NodeCount;
+    for (const auto& helper : Helpers) n += helper->Worker->PublishedNodes.load(std::memory_order_relaxed);
     return n;
 }
 
 uint64_t TotalTbHits() {
-    uint64_t n = SearchLimits.TbHits;
-    for (const auto& helper : Helpers) n += helper->TbHits.load(std::memory_order_relaxed);
+    uint64_t n = MainWorker().TbHits;
+    for (const auto& helper : Helpers) n += helper->Worker->PublishedTbHits.load(std::memory_order_relaxed);
     return n;
 }
 
 void AdoptBestThreadResult() {
     // Several lines are the main thread's own report; so is a search nobody helped with.
     if (Helpers.empty() || MultiPV > 1) return;
+    TSearchWorker& main = MainWorker();
     std::vector<TThreadResult> results;
     results.reserve(Helpers.size() + 1);
-    results.push_back({BestMove, BestScore, CompletedDepth, IterationDepth, SelDepth, RootPV});
+    results.push_back({main.BestMove, main.BestScore, main.CompletedDepth, main.IterationDepth, SelDepth, main.RootPV});
     for (const auto& helper : Helpers) results.push_back(helper->Result);
 
     const auto usable = [](const TThreadResult& r) { return r.Move != 0 && r.CompletedDepth > 0; };
@@ -230,10 +231,10 @@ void AdoptBestThreadResult() {
     }
     if (best == 0) return;
     const TThreadResult& r = results[best];
-    BestMove = r.Move;
-    BestScore = r.Score;
-    RootPV = r.Pv;
-    IterationDepth = r.IterationDepth;
+    main.BestMove = r.Move;
+    main.BestScore = r.Score;
+    main.RootPV = r.Pv;
+    main.IterationDepth = r.IterationDepth;
     SelDepth = r.SelDepth;
 }
 
@@ -247,3 +248,5 @@ bool HelperSkipsDepth(int depth) {
     if (depth <= 1 || depth > MAX_DEPTH) return false;
     return 2 * SearchersAtDepth[depth].load(std::memory_order_relaxed) >= ThreadCount();
 }
+
+void ResetRootKeys(_hash rootKey) { MainWorker().ResetRootKeys(rootKey); }

@@ -1,7 +1,8 @@
 // The search threads (Lazy SMP): the main thread, which runs the front end, owns the clock and the input
 // and prints, and a pool of helper threads, made when the Threads option changes and reused by every
-// search. Each helper searches the same root with its own position, stack, histories and evaluation
-// tables; all of them share the transposition table and StopSearch, and only the main thread prints.
+// search. The pool owns one worker per thread (SearchWorker.h); each helper searches the same root with its
+// own position, worker and evaluation tables; all of them share the transposition table and StopSearch, and
+// only the main thread prints.
 #pragma once
 
 #include <cstdint>
@@ -10,28 +11,30 @@
 
 constexpr int MAX_THREADS = 256;
 
-// 0 for the main thread, 1, 2, ... for the helpers.
-extern constinit thread_local int ThreadIndex;
-inline bool IsMainThread() { return ThreadIndex == 0; }
+class TSearchWorker;
+
+// The main worker: the front end's searches run on it, in the thread that calls them. Made by the pool at
+// its first use, with the same code as the helpers' workers.
+TSearchWorker& MainWorker();
 
 // The number of search threads, the main thread included (the UCI option Threads, default 1).
 int ThreadCount();
 // Makes the pool n - 1 helpers (n brought into 1..MAX_THREADS); only between searches.
 void SetThreadCount(int n);
 
-// Main thread, before its own iterative deepening: gives every helper the root (position, game keys,
-// root moves, limits) and starts them.
+// Main thread, before its own iterative deepening: gives every helper the main worker's root (position,
+// game keys, root moves, poll interval) in one set-up record and starts them.
 void StartHelpers();
 // Main thread: stops the helpers (StopSearch) and waits until every one is idle; nothing without helpers.
 void StopHelpers();
 // Main thread, after StopHelpers: makes the result of the thread with the best completed search (a vote
-// by depth and score) the main thread's own (BestMove, BestScore, RootPV, IterationDepth, SelDepth).
+// by depth and score) the main worker's own (BestMove, BestScore, RootPV, IterationDepth, SelDepth).
 void AdoptBestThreadResult();
 // Every helper clears its histories, as a new game does for the main thread's.
 void ClearHelperHistories();
 
 // A helper's node and tablebase-hit counts, made visible to the main thread's sums.
-void PublishCounters();
+void PublishCounters(TSearchWorker& helper);
 // The current search's nodes and tablebase hits over all threads (the helpers' as last published).
 uint64_t TotalNodes();
 uint64_t TotalTbHits();

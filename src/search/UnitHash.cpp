@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "platform/Memory.h"
-#include "search/SearchLimits.h"
 
 THashSlot* HashTable = nullptr;
 uint64_t HashMask = 0;
+int32_t HashAge = 0;
 
 namespace {
 
@@ -51,7 +51,7 @@ inline void Save(THashSlot& slot, const THashEntry& e) {
 
 // A full bucket gives up its entry with the least depth, counting each search of age as 2 plies.
 inline int ReplaceScore(const THashEntry& e) {
-    int ageDiff = SearchLimits.HashAge - (e.typ & 0xFC);
+    int ageDiff = HashAge - (e.typ & 0xFC);
     return e.depth - 2 * (ageDiff < 0 ? -ageDiff : ageDiff);
 }
 
@@ -95,7 +95,7 @@ int64_t ProbeHash(_hash key, THashEntry& entry) {
         THashEntry e = Load(HashTable[i]);
         if (e.key == key) {
             assert((e.typ & 3) != BOUND_NONE);  // every stored entry carries a bound
-            const uint8_t typ = static_cast<uint8_t>((e.typ & 3) | (SearchLimits.HashAge & 0xFC));
+            const uint8_t typ = static_cast<uint8_t>((e.typ & 3) | (HashAge & 0xFC));
             // Rewritten only when the age changes: other threads' copies of the line stay valid.
             if (typ != e.typ) {
                 e.typ = typ;
@@ -150,7 +150,7 @@ void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove mov
     if (depth < -128) depth = -128;
     e.value = static_cast<int16_t>(value);
     e.depth = static_cast<int8_t>(depth);
-    e.typ = static_cast<uint8_t>((SearchLimits.HashAge & 0xFC) | (bound & 3));
+    e.typ = static_cast<uint8_t>((HashAge & 0xFC) | (bound & 3));
     e.key = key;
     e.eval = static_cast<int16_t>(eval);
     Save(bucket[slot], e);
@@ -160,8 +160,7 @@ int32_t HashFull() {
     if (HashTable == nullptr) return 0;
     int32_t count = 0;
     for (int i = 0; i < 1000; i++)
-        if (((HashTable[i].Data.load(std::memory_order_relaxed) >> 56) & 0xFC) ==
-            static_cast<uint64_t>(SearchLimits.HashAge))
+        if (((HashTable[i].Data.load(std::memory_order_relaxed) >> 56) & 0xFC) == static_cast<uint64_t>(HashAge))
             count++;
     return count;
 }

@@ -43,6 +43,9 @@ static_assert(sizeof(THashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_f
 
 extern THashSlot* HashTable;  // HASH_SIZE * 65536 + 1 entries
 extern uint64_t HashMask;     // number of buckets - 1
+// The age stamped into every entry stored: 0, 4, ... 252, advanced by every search, so that an entry of
+// an older search is replaced first. Written between searches only.
+extern int32_t HashAge;
 
 // The entry in slot index, decoded (a torn slot decodes to a key no position has).
 THashEntry LoadHashEntry(int64_t index);

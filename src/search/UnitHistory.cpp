@@ -6,24 +6,8 @@
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
 #include "core/ThreadTables.h"
+#include "search/SearchWorker.h"
 
-constinit thread_local TSearchStack SearchStack;
-
-constinit thread_local int32_t History[16][64];
-constinit thread_local TMove CounterMoves[16][64];
-constinit thread_local TMove Killers[MAX_STACK_PLY + 1][2];
-
-namespace {
-
-constexpr size_t CONTINUATION_BYTES = sizeof(TContinuationOfPiece) * 16;
-
-// The main thread's continuation history (4 MB); other threads allocate theirs when they attach.
-TContinuationOfPiece MainContinuationHistory[16];
-thread_local TThreadBlock<TContinuationOfPiece> OwnContinuationHistory;
-
-}  // namespace
-
-constinit thread_local TContinuationOfPiece* ContinuationHistory = MainContinuationHistory;
 int32_t HistoryBonusTable[128];
 int32_t MvvLva[16][16];
 
@@ -53,23 +37,28 @@ void InitOrderingTables() {
     for (int victim = 0; victim < 16; victim++)
         for (int attacker = 0; attacker < 16; attacker++)
             MvvLva[victim][attacker] = 16 * PieceValue[TypeOf(victim) % 7] - PieceValue[TypeOf(attacker) % 7];
-    // The stack must never hold a null continuation pointer, even before the first new game.
-    for (TPlyInfo& p : SearchStack.Plies)
-        if (p.ContHist == nullptr) p.ContHist = NeutralContHist();
 }
 
-void ResetRootKeys(_hash rootKey) {
+// The continuation history (4 MB) is a zeroed block, as empty as a cleared one, that commits no memory
+// until the search uses it; the stack never holds a null continuation pointer.
+TSearchWorker::TSearchWorker(int index)
+    : Index(index),
+      ContinuationHistory(AllocateThreadTable(OwnContinuationHistory, 16, "a search thread's histories")) {
+    for (TPlyInfo& p : SearchStack.Plies) p.ContHist = NeutralContHist();
+}
+
+void TSearchWorker::ResetRootKeys(_hash rootKey) {
     SearchStack[-1].PositionKey = 0;
     SearchStack[0].PositionKey = 0;
     SearchStack[1].PositionKey = rootKey;
 }
 
-void ClearHistory() {
-    std::memset(ContinuationHistory, 0, CONTINUATION_BYTES);
+void TSearchWorker::ClearHistory() {
+    std::memset(static_cast<void*>(ContinuationHistory), 0, sizeof(TContinuationOfPiece) * 16);
     ClearSmallHistories();
 }
 
-void ClearSmallHistories() {
+void TSearchWorker::ClearSmallHistories() {
     std::memset(History, 0, sizeof(History));
     std::memset(CounterMoves, 0, sizeof(CounterMoves));
     std::memset(Killers, 0, sizeof(Killers));
@@ -77,34 +66,30 @@ void ClearSmallHistories() {
     for (TPlyInfo& p : SearchStack.Plies) p.ContHist = NeutralContHist();
 }
 
-void AttachThreadHistory() {
-    // A fresh zeroed block is as empty as a cleared one and commits no memory until the search uses it.
-    ContinuationHistory = AllocateThreadTable(OwnContinuationHistory, 16, "a search thread's histories");
-    ClearSmallHistories();
+void TSearchWorker::UpdateHistory(int piece, int to, int32_t bonus) {
+    Gravity(History[piece & 15][to & 63], bonus, HISTORY_GRAVITY);
 }
 
-void UpdateHistory(int piece, int to, int32_t bonus) { Gravity(History[piece & 15][to & 63], bonus, HISTORY_GRAVITY); }
-
-void UpdateContinuation(int ply, int piece, int to, int32_t bonus) {
+void TSearchWorker::UpdateContinuation(int ply, int piece, int to, int32_t bonus) {
     Gravity(SearchStack[ply].ContHist[piece & 15][to & 63], bonus, CONTINUATION_GRAVITY);
 }
 
-void UpdateContinuationHistories(int ply, int piece, int to, int32_t bonus) {
+void TSearchWorker::UpdateContinuationHistories(int ply, int piece, int to, int32_t bonus) {
     for (int back : CONT_HIST_PLIES) {
         const TPlyInfo& p = SearchStack[ply - back];
         if (p.CurrentMove != 0) Gravity(p.ContHist[piece & 15][to & 63], bonus, CONTINUATION_GRAVITY);
     }
 }
 
-int32_t QuietHistoryScore(int ply, int piece, int to) {
+int32_t TSearchWorker::QuietHistoryScore(int ply, int piece, int to) {
     piece &= 15;
     to &= 63;
     return History[piece][to] + SearchStack[ply - 1].ContHist[piece][to] + SearchStack[ply - 2].ContHist[piece][to] +
            SearchStack[ply - 4].ContHist[piece][to];
 }
 
-void UpdateQuietStats(TMove bestMove, TMove prevMove, int depth, int ply, int quietCount, const TMove* quiets,
-                      int32_t excess) {
+void TSearchWorker::UpdateQuietStats(TMove bestMove, TMove prevMove, int depth, int ply, int quietCount,
+                                     const TMove* quiets, int32_t excess) {
     if (Killers[ply][0] != bestMove) {
         Killers[ply][1] = Killers[ply][0];
         Killers[ply][0] = bestMove;

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "core/UTypes.h"
-#include "search/RootKeys.h"
 
 constexpr int MIN_STACK_PLY = -4;
 constexpr int MAX_STACK_PLY = 131;  // the search reaches ply 129 (killers of ply + 2); two spare
@@ -41,18 +40,8 @@ struct TSearchStack {
 // The continuation history after the moves of one piece: [to][next piece][next to].
 using TContinuationOfPiece = TContHistRow[64][16];
 
-// Each search thread has its own stack and histories. The main thread's continuation history is a
-// built-in table; another thread attaches its own with AttachThreadHistory before it searches.
-extern constinit thread_local TSearchStack SearchStack;
-extern constinit thread_local int32_t History[16][64];
-extern constinit thread_local TContinuationOfPiece* ContinuationHistory;  // [piece][to][piece][to]
-extern constinit thread_local TMove CounterMoves[16][64];
-extern constinit thread_local TMove Killers[MAX_STACK_PLY + 1][2];
 extern int32_t HistoryBonusTable[128];
 extern int32_t MvvLva[16][16];
-
-// The sub-table used by plies without a move (null move, before the root, fresh node).
-inline TContHistRow* NeutralContHist() { return ContinuationHistory[0][0]; }
 
 // 32 * min(d, 20)^2; depths beyond the table get the value of 20.
 inline int32_t HistoryBonus(int d) {
@@ -61,23 +50,3 @@ inline int32_t HistoryBonus(int d) {
 }
 
 void InitOrderingTables();
-void ClearHistory();
-// Gives the calling thread (not the main thread) its own zeroed histories and a fresh stack; also how a
-// helper thread clears them.
-void AttachThreadHistory();
-// Everything ClearHistory clears but the continuation history.
-void ClearSmallHistories();
-
-void UpdateHistory(int piece, int to, int32_t bonus);
-void UpdateContinuation(int ply, int piece, int to, int32_t bonus);
-void UpdateContinuationHistories(int ply, int piece, int to, int32_t bonus);
-int32_t QuietHistoryScore(int ply, int piece, int to);
-// quiets[1..quietCount] are the quiet moves searched without becoming best.
-void UpdateQuietStats(TMove bestMove, TMove prevMove, int depth, int ply, int quietCount, const TMove* quiets,
-                      int32_t excess);
-
-TMove NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove, int ply, int depth,
-               bool skipQuiets);
-TMove NextQuiescenceMove(TMoveList& list, const TCheckInfo& checkInfo, TMove& ttMove, int ply, int depth,
-                         TMove recaptureMove);
-TMove NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold);

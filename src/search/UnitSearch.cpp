@@ -10,6 +10,7 @@
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
 #include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
@@ -18,22 +19,12 @@
 
 constinit thread_local int32_t SearchPly = 0;
 constinit thread_local int32_t SelDepth = 0;
-constinit thread_local TMove BestMove = 0;
-constinit thread_local int32_t BestScore = 0;
-constinit thread_local TMoveList RootMoves;
-constinit thread_local int32_t RootMoveCount = 0;
-constinit thread_local TPv RootPV;
-constinit thread_local int32_t IterationDepth = 0;
-constinit thread_local int32_t CompletedDepth = 0;
 
 std::atomic<bool> StopSearch = false;
 
 int32_t LastInfoDepth = 0;
 TMove LastInfoMove = 0;
 int32_t LastInfoScore = 0;
-
-constinit thread_local int32_t NmpMinPly = 0;
-constinit thread_local int32_t NmpColor = -1;
 
 int32_t Reductions[65];
 int32_t LmrReduction[2][129][257];
@@ -101,14 +92,18 @@ inline bool InCheck() { return Position.Checkers != 0; }
 // The side to move has been mated at this ply.
 inline int32_t MatedIn(int ply) { return ply - MATE_SCORE; }
 
+}  // namespace
+
 // Threefold-style detection: the same key two, four, ... plies back, no further than the last
 // irreversible move or null move, down to the game positions before the root (plies -1 and 0).
-bool IsRepetition(int ply) {
+bool TSearchWorker::IsRepetition(int ply) {
     const int limit = ply - std::min(Position.PliesFromNull, Position.Rule50);
     for (int i = ply - 2; i >= limit && i >= -1; i -= 2)
         if (SearchStack[i].PositionKey == Position.Key) return true;
     return false;
 }
+
+namespace {
 
 // The fifty-move rule draws unless the side to move is already checkmated.
 bool IsFiftyMoveDraw() {
@@ -132,9 +127,11 @@ inline bool ReverseMoveLoses(TMove m) {
     return See(MakeMoveCode(to, MoveFrom(m))) < 0;
 }
 
+}  // namespace
+
 // The node's static score: the table's, else the parent's negated after a null move, else this ply's
 // cached score of the same position, else a fresh evaluation; remembered on the node either way.
-inline int32_t NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval) {
+inline int32_t TSearchWorker::NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval) {
     int32_t staticEval;
     if (ttEval != NO_SCORE) staticEval = ttEval;
     else if (SearchStack[ply - 1].CurrentMove == 0) staticEval = NULL_MOVE_TEMPO - SearchStack[ply - 1].StaticEval;
@@ -145,6 +142,8 @@ inline int32_t NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval) {
     return staticEval;
 }
 
+namespace {
+
 inline void CopyLine(TPv& pv, TMove m, const TPv& child) {
     pv.Moves[1] = m;
     int n = child.Length;
@@ -153,20 +152,26 @@ inline void CopyLine(TPv& pv, TMove m, const TPv& child) {
     pv.Length = n + 1;
 }
 
+}  // namespace
+
 // Mate announcements stop iterating once nothing shorter can be found.
-bool MateEndsSearch(int32_t score) {
+bool TSearchWorker::MateEndsSearch(int32_t score) {
     const int32_t x = (score + MATE_SCORE) / 2;
     const int32_t y = (MATE_SCORE - score) / 2;
     return x == 0 || x == 1 || y == 2 || (y == 1 && RootPV.Moves[1] == LastInfoMove);
 }
+
+namespace {
 
 // `go mate N`: a mate in N moves or fewer for the side to move has been found.
 bool MateLimitReached(int32_t score) {
     return SearchLimits.MateLimit > 0 && score > MATE_BOUND && (MATE_SCORE - score + 1) / 2 <= SearchLimits.MateLimit;
 }
 
+}  // namespace
+
 // Keeps only the root moves that `go searchmoves` named; when none of them is there, all moves stay.
-void RestrictRootMoves() {
+void TSearchWorker::RestrictRootMoves() {
     int kept = 0;
     for (int i = 0; i < RootMoveCount; i++) {
         const TMove m = EntryMove(RootMoves.Entries[i]);
@@ -176,6 +181,8 @@ void RestrictRootMoves() {
     }
     if (kept > 0) RootMoveCount = kept;
 }
+
+namespace {
 
 // The legal move whose 16-bit code is `code` in the current position, or 0.
 TMove LegalMoveWithCode(TMove code) {
@@ -187,8 +194,10 @@ TMove LegalMoveWithCode(TMove code) {
     return 0;
 }
 
+}  // namespace
+
 // The reply the best move's line expects: its second move, else the table's move after the best move.
-TMove PonderMove(TMove best) {
+TMove TSearchWorker::PonderMove(TMove best) {
     TCheckInfo ci;
     InitCheckInfo(ci);
     TUndoInfo undo;
@@ -204,11 +213,8 @@ TMove PonderMove(TMove best) {
     return reply;
 }
 
-}  // namespace
-
 bool PonderOption = false;
 int32_t MultiPV = 1;
-constinit thread_local TRootLine RootLines[MAX_MOVES];
 
 // ---------------------------------------------------------------------------------------------------
 // Tables
@@ -238,9 +244,9 @@ void InitSearchTables() {
 // ---------------------------------------------------------------------------------------------------
 // Quiescence search
 
-int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv) {
-    SearchLimits.NodeCount++;
-    SearchLimits.PollCountdown--;
+int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv) {
+    NodeCount++;
+    PollCountdown--;
     SearchStack[ply].PositionKey = Position.Key;
     SearchStack[ply].CurrentMove = 0;
 
@@ -353,12 +359,12 @@ int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t
 // ---------------------------------------------------------------------------------------------------
 // Alpha-beta
 
-int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv, bool skipPruning,
-                  TMove excludedMove, bool cutNode) {
+int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv,
+                                 bool skipPruning, TMove excludedMove, bool cutNode) {
     if (depth < 1) return QSearch(pvNode, alpha, beta, 0, ply, pv);
 
-    SearchLimits.NodeCount++;
-    SearchLimits.PollCountdown--;
+    NodeCount++;
+    PollCountdown--;
 
     TPlyInfo& node = SearchStack[ply];
     node.CurrentMove = 0;
@@ -367,9 +373,9 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
     node.PositionKey = Position.Key;
     Killers[ply + 2][0] = Killers[ply + 2][1] = 0;
 
-    if (SearchLimits.PollCountdown < 1) {
-        SearchLimits.PollCountdown = SearchLimits.PollInterval;
-        PollInput();
+    if (PollCountdown < 1) {
+        PollCountdown = PollInterval;
+        PollInput(*this);
     }
 
     const bool inCheck = InCheck();
@@ -427,7 +433,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
         int32_t tbValue;
         int tbBound;
         if (ProbeWdl(ply, tbValue, tbBound)) {
-            SearchLimits.TbHits++;
+            TbHits++;
             if (tbBound == BOUND_EXACT || (tbBound == BOUND_LOWER ? tbValue >= beta : tbValue <= alpha)) {
                 StoreHash(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, 127), tbBound, 0, NO_SCORE);
                 return tbValue;
@@ -712,7 +718,7 @@ int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32
 // ---------------------------------------------------------------------------------------------------
 // Root search and iterative deepening
 
-void SortRootMoves(TMove move, int first) {
+void TSearchWorker::SortRootMoves(TMove move, int first) {
     // The move goes to index first; the moves it passes keep their order behind it.
     int at = first;
     while (at < RootMoveCount && EntryMove(RootMoves.Entries[at]) != move) at++;
@@ -720,7 +726,8 @@ void SortRootMoves(TMove move, int first) {
     std::rotate(RootMoves.Entries + first, RootMoves.Entries + at, RootMoves.Entries + at + 1);
 }
 
-int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove, int first) {
+int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove,
+                                  int first) {
     // The line is only replaced once the first move has been searched: a search stopped before that keeps
     // the previous iteration's line, which belongs to the best move it still reports.
     TPv child;
@@ -748,7 +755,7 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
         const TMove m = EntryMove(RootMoves.Entries[j]);
         const int moveNumber = j - first + 1;  // among the moves this search tries
         SearchPly = 0;
-        if (IsMainThread() &&
+        if (IsMain() &&
             (MIN_TIME_TO_SHOW_MOVE_STATS < 0 || ElapsedMs() >= static_cast<uint64_t>(MIN_TIME_TO_SHOW_MOVE_STATS)))
             WriteLine("info depth " + std::to_string(IterationDepth) + " currmovenumber " + std::to_string(j + 1) +
                       " info currmove " + MoveToUci(m));
@@ -779,7 +786,7 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
             }
             if (doFull) value = -AlphaBeta(false, -alpha - 1, -alpha, newDepth, 2, child, false, 0, true);
             if (value > alpha) {
-                SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+                if (IsMain()) SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
                 value = -AlphaBeta(true, -beta, -alpha, newDepth, 2, child, false, 0, false);
             }
         }
@@ -813,13 +820,11 @@ int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& p
     return bestValue;
 }
 
-namespace {
-
 // One aspiration loop at IterationDepth for the line whose move is to stand at RootMoves[first], around the
 // line's score of the last iteration, widened until the score falls inside the window. Bound lines are
 // printed when report is set, as line lineNumber (0: no multipv field). Returns the score; rootBest is the
 // last attempt's best move (0 if it failed low).
-int32_t SearchLine(int first, int32_t score, TPv& line, TMove& rootBest, bool report, int lineNumber) {
+int32_t TSearchWorker::SearchLine(int first, int32_t score, TPv& line, TMove& rootBest, bool report, int lineNumber) {
     int32_t alpha = -INFINITE_SCORE, beta = INFINITE_SCORE, delta = 21;
     if (IterationDepth >= 5) {
         alpha = std::max(score - 21, -INFINITE_SCORE);
@@ -847,12 +852,13 @@ int32_t SearchLine(int first, int32_t score, TPv& line, TMove& rootBest, bool re
             reportFailLow = true;
             beta = (alpha + beta) / 2;
             alpha = std::max(score - delta, -INFINITE_SCORE);
-            SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+            // The deadline is the main thread's: a failing iteration gets the extended one.
+            if (IsMain()) SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
         } else if (score >= beta) {
             failHighCount++;
             if (report) PrintInfo(score, line, INFO_LOWER, lineNumber);
             beta = std::min(score + delta, INFINITE_SCORE);
-            SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+            if (IsMain()) SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
         } else {
             return score;
         }
@@ -860,14 +866,18 @@ int32_t SearchLine(int first, int32_t score, TPv& line, TMove& rootBest, bool re
     }
 }
 
+namespace {
+
 // The shown lines of the main thread's last completed multi-line iteration, for the final report.
 TRootLine DoneLines[MAX_MOVES];
 int DoneLineCount = 0;
 int32_t DoneLineDepth = 0;
 
+}  // namespace
+
 // Puts the lines of one iteration in order of score, best first (equal scores keep their order), with
 // their root moves at the same indices.
-void SortLines(int lines) {
+void TSearchWorker::SortLines(int lines) {
     for (int i = 1; i < lines; i++)
         for (int j = i; j > 0 && RootLines[j].Score > RootLines[j - 1].Score; j--) {
             std::swap(RootLines[j], RootLines[j - 1]);
@@ -876,7 +886,7 @@ void SortLines(int lines) {
 }
 
 // Lines searched: MultiPV, or more when a limited strength chooses among them, never more than the root moves.
-int LineCount() {
+int TSearchWorker::LineCount() {
     const bool choosing = LimitStrength && StrengthError(StrengthElo) > 0;
     const int wanted = choosing ? std::max(MultiPV, STRENGTH_LINES) : MultiPV;
     return std::clamp(wanted, 1, std::max(RootMoveCount, 1));
@@ -884,7 +894,7 @@ int LineCount() {
 
 // All lines of a multi-line iteration, each after the ones before it, each searching only the root moves
 // that no earlier line took; the first MultiPV of them are printed. Returns false when stopped.
-bool SearchLines(int lines) {
+bool TSearchWorker::SearchLines(int lines) {
     for (int k = 0; k < lines; k++) {
         TRootLine& line = RootLines[k];
         // The best line is RootPV itself, so that a stop in its middle leaves its candidate for the answer.
@@ -900,7 +910,7 @@ bool SearchLines(int lines) {
     BestScore = RootLines[0].Score;
     for (int k = 0; k < std::min(lines, MultiPV); k++)
         PrintInfo(RootLines[k].Score, RootLines[k].Pv, INFO_EXACT, MultiPV > 1 ? k + 1 : 0);
-    if (IsMainThread()) {
+    if (IsMain()) {
         DoneLineCount = std::min(lines, MultiPV);
         DoneLineDepth = IterationDepth;
         std::copy(RootLines, RootLines + DoneLineCount, DoneLines);
@@ -908,9 +918,7 @@ bool SearchLines(int lines) {
     return true;
 }
 
-}  // namespace
-
-void IterativeDeepening() {
+void TSearchWorker::IterativeDeepening() {
     // The root is depth 0 of the recorded changes, however long the game before it.
     NnueStartSearch();
     BestMove = 0;
@@ -919,7 +927,7 @@ void IterativeDeepening() {
     CompletedDepth = 0;
     SelDepth = 0;
     const int lines = LineCount();
-    if (IsMainThread()) DoneLineCount = 0;
+    if (IsMain()) DoneLineCount = 0;
     for (int k = 0; k < lines; k++) {
         RootLines[k].Score = NO_SCORE;
         RootLines[k].Pv.Length = 0;
@@ -930,7 +938,7 @@ void IterativeDeepening() {
     while (IterationDepth < SearchLimits.DepthLimit) {
         IterationDepth++;
         // Helpers spread over the depths: one that half of the threads already search is left to them.
-        if (!IsMainThread() && IterationDepth < SearchLimits.DepthLimit && HelperSkipsDepth(IterationDepth)) continue;
+        if (!IsMain() && IterationDepth < SearchLimits.DepthLimit && HelperSkipsDepth(IterationDepth)) continue;
         const TIterationClaim claim(IterationDepth);
         if (lines == 1) {
             // With MultiPV above 1 even a single line says that it is line 1.
@@ -946,7 +954,7 @@ void IterativeDeepening() {
         BestScore = score;
         CompletedDepth = IterationDepth;
         // The clock and the end of the search are the main thread's; helpers search on until it stops them.
-        if (!IsMainThread()) continue;
+        if (!IsMain()) continue;
 
         SearchLimits.TimeLimit =
             rootBest == previousBest ? SearchLimits.NormalTimeLimit : SearchLimits.ExtendedTimeLimit;
@@ -1020,10 +1028,12 @@ TMove LegalMoveFor(TMove stored) {
     return 0;
 }
 
+}  // namespace
+
 // The line as it is shown, for the output only: where the search's line stops before the mate it reports
 // or before the iteration's depth (a hash hit cut it), it goes on with the table's moves, each checked
 // legal, up to a position the line has met before.
-TPv ShownLine(const TPv& line, int32_t score) {
+TPv TSearchWorker::ShownLine(const TPv& line, int32_t score) {
     int32_t wanted = IterationDepth;
     if (score > MATE_BOUND) wanted = MATE_SCORE - score + 1;
     if (score < -MATE_BOUND) wanted = MATE_SCORE + score + 1;
@@ -1052,6 +1062,8 @@ TPv ShownLine(const TPv& line, int32_t score) {
     return shown;
 }
 
+namespace {
+
 // The tables' verdict on the root of the search in progress, NO_SCORE when they do not know it.
 int32_t RootTableVerdict = NO_SCORE;
 
@@ -1063,8 +1075,10 @@ int32_t ShownScore(int32_t score) {
     return RootTableVerdict;
 }
 
+}  // namespace
+
 // The text of an info line; multiPv 0 leaves the multipv field out.
-std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) {
+std::string TSearchWorker::InfoText(int32_t score, const TPv& searched, int kind, int multiPv) {
     // The tables' verdict is exact: a bound of the search does not apply to it.
     if (ShownScore(score) != score && (kind == INFO_LOWER || kind == INFO_UPPER)) kind = INFO_EXACT;
     score = ShownScore(score);
@@ -1095,10 +1109,8 @@ std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv) 
     return text;
 }
 
-}  // namespace
-
-void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
-    if (!IsMainThread()) return;
+void TSearchWorker::PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
+    if (!IsMain()) return;
     // The final report always stands before bestmove, even when it repeats the line before it, so that an
     // interface has a score for every move.
     const bool final = kind == INFO_FINAL;
@@ -1121,11 +1133,9 @@ void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
     WriteLine(InfoText(score, line, kind, multiPv));
 }
 
-namespace {
-
 // At a limited strength the move played is chosen among the lines found: the best line's candidate (the
 // globals) and every other completed line with a move of its own.
-void ChooseWeakerMove() {
+void TSearchWorker::ChooseWeakerMove() {
     const int lines = LineCount();
     int32_t scores[MAX_MOVES];
     const TPv* moves[MAX_MOVES];
@@ -1147,7 +1157,7 @@ void ChooseWeakerMove() {
 
 // The final report: the best line as the search leaves it, then every other shown line as its last
 // completed iteration left it (the best move's earlier line, if it changed, left out).
-void ReportFinalLines() {
+void TSearchWorker::ReportFinalLines() {
     PrintInfo(BestScore, RootPV, INFO_FINAL, MultiPV > 1 ? 1 : 0);
     const int32_t depth = IterationDepth;
     IterationDepth = DoneLineDepth;
@@ -1157,8 +1167,8 @@ void ReportFinalLines() {
     IterationDepth = depth;
 }
 
-void SearchAndAnswer() {
-    PrepareSearch();
+void TSearchWorker::SearchAndAnswer() {
+    PrepareSearch(*this);
     RootMoveCount = GenerateLegal(0, RootMoves);
     IterationDepth = 0;
     if (RootMoveCount == 0) {
@@ -1170,7 +1180,7 @@ void SearchAndAnswer() {
     if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();
     RootTableVerdict = NO_SCORE;
     if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) {
-        SearchLimits.TbHits += RootMoveCount;
+        TbHits += RootMoveCount;
         RootTableVerdict = RootTableScore();
     }
     if (RootMoveCount == 1) {
@@ -1196,13 +1206,12 @@ void SearchAndAnswer() {
     WriteLine(answer);
 }
 
-}  // namespace
-
 void RunSearch() {
+    TSearchWorker& worker = MainWorker();
     // A limited strength is a node budget for each move, within the search's own limit.
     const uint64_t nodeLimit = SearchLimits.NodeLimit;
     if (LimitStrength) SearchLimits.NodeLimit = std::min(nodeLimit, StrengthNodeBudget(StrengthElo));
-    SearchAndAnswer();
+    worker.SearchAndAnswer();
     SearchLimits.NodeLimit = nodeLimit;
     // The arguments of one `go` do not carry over to the next search.
     SearchLimits.Infinite = SearchLimits.Pondering = false;
@@ -1215,6 +1224,7 @@ void MakeGameMove(TMove move, TUndoInfo& undo) {
     SaveState(undo);
     MakeMove(move, undo, true);
     // The root of a search is ply 1: ply 0 holds the position before this move, for repetitions.
-    SearchStack[0].PositionKey = keyBefore;
-    SearchStack[-1].PositionKey = 0;
+    TSearchStack& stack = MainWorker().SearchStack;
+    stack[0].PositionKey = keyBefore;
+    stack[-1].PositionKey = 0;
 }

@@ -7,23 +7,7 @@
 
 #include "core/UTypes.h"
 #include "search/PlyCounter.h"
-
-// A principal variation: Moves[1..Length] are used, index 0 is unused.
-constexpr int MAX_PV = 126;
-struct TPv {
-    int32_t Length;
-    TMove Moves[MAX_PV + 1];
-};
-
-// ---- search state ----
-// Every search thread has its own copy of these; the main thread's are the ones the front end reads.
-extern constinit thread_local TMove BestMove;  // best root move known, 0 if none
-extern constinit thread_local int32_t BestScore;
-extern constinit thread_local TMoveList RootMoves;
-extern constinit thread_local int32_t RootMoveCount;
-extern constinit thread_local TPv RootPV;
-extern constinit thread_local int32_t IterationDepth;
-extern constinit thread_local int32_t CompletedDepth;  // the last iteration searched to its end, 0 if none
+#include "search/SearchWorker.h"
 
 // Shared by all search threads: the search must unwind at once.
 extern std::atomic<bool> StopSearch;
@@ -33,22 +17,10 @@ extern bool PonderOption;
 // UCI option MultiPV (1..256): the number of best lines searched and reported, each with its own window.
 extern int32_t MultiPV;
 
-// One line of a multi-line search: its score and moves, kept beside the root move at the same index of
-// RootMoves (line k belongs to RootMoves.Entries[k]).
-struct TRootLine {
-    int32_t Score;
-    TPv Pv;
-};
-extern constinit thread_local TRootLine RootLines[MAX_MOVES];  // one set per search thread
-
 // ---- output state: the last exact, mate or final info line ----
 extern int32_t LastInfoDepth;
 extern TMove LastInfoMove;
 extern int32_t LastInfoScore;
-
-// ---- null-move restriction while a verification search runs ----
-extern constinit thread_local int32_t NmpMinPly;
-extern constinit thread_local int32_t NmpColor;
 
 // ---- selective-search tables, filled once by InitSearchTables ----
 extern int32_t Reductions[65];             // 1..64
@@ -70,19 +42,9 @@ void InitSearchTables();
 // position before it for repetitions; undo is filled for taking the move back.
 void MakeGameMove(TMove move, TUndoInfo& undo);
 
-// Searches the current position with the limits in SearchLimits; prints info lines and bestmove.
+// Searches the current position on the main worker (and the helpers) with the limits in SearchLimits;
+// prints info lines and bestmove.
 void RunSearch();
 
-void IterativeDeepening();
-// Searches RootMoves[first..n-1]: the first of them with the full window, the others with null windows.
-int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove, int first = 0);
-// Moves the entry holding move to index first; the entries it passes keep their order behind it.
-void SortRootMoves(TMove move, int first = 0);
-int32_t AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv, bool skipPruning,
-                  TMove excludedMove, bool cutNode);
-int32_t QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t depth, int32_t ply, TPv& pv);
-
-// multiPv: 0 for a search of one line (no multipv field), else the line's number from 1.
-void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv = 0);
 int32_t DisplayScore(int32_t score);
 std::string PvToText(const TPv& line);

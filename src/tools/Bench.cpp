@@ -9,6 +9,8 @@
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 
@@ -72,10 +74,11 @@ uint64_t SearchToDepth(int depth) {
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.DepthLimit = depth;
     SearchLimits.SuiteMode = false;
-    PrepareSearch();
-    RootMoveCount = GenerateLegal(0, RootMoves);
-    IterativeDeepening();
-    return SearchLimits.NodeCount;
+    TSearchWorker& worker = MainWorker();
+    PrepareSearch(worker);
+    worker.RootMoveCount = GenerateLegal(0, worker.RootMoves);
+    worker.IterativeDeepening();
+    return worker.NodeCount;
 }
 
 int RunBenchSignature(int depth, bool nnue) {
@@ -99,7 +102,7 @@ int RunBenchSignature(int depth, bool nnue) {
         totalNodes += nodes;
         totalMs += ms;
         std::printf("position %2d  nodes %10llu  score %6d  %s\n", ++n, static_cast<unsigned long long>(nodes),
-                    BestScore, fen);
+                    MainWorker().BestScore, fen);
         std::fflush(stdout);
     }
     const double nps = totalMs > 0 ? totalNodes * 1000.0 / totalMs : 0.0;

@@ -16,6 +16,8 @@
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
@@ -200,12 +202,13 @@ TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score)
     SearchLimits.SoftNodeLimit = softNodes;
     SearchLimits.DepthLimit = MAX_DEPTH;
     SearchLimits.SuiteMode = false;
-    PrepareSearch();
-    RootMoveCount = GenerateLegal(0, RootMoves);
-    IterativeDeepening();
+    TSearchWorker& worker = MainWorker();
+    PrepareSearch(worker);
+    worker.RootMoveCount = GenerateLegal(0, worker.RootMoves);
+    worker.IterativeDeepening();
     SearchLimits.SoftNodeLimit = 0;
-    score = BestScore;
-    return BestMove != 0 ? BestMove : EntryMove(RootMoves.Entries[0]);
+    score = worker.BestScore;
+    return worker.BestMove != 0 ? worker.BestMove : EntryMove(worker.RootMoves.Entries[0]);
 }
 
 namespace {

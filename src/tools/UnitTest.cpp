@@ -13,6 +13,8 @@
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitSearch.h"
 #include "tools/Perft.h"
 
@@ -150,7 +152,7 @@ void RunBenchmark() {
         InterpretCommand("go depth " + std::to_string(BenchPositions[i].Depth));
         times[i] = static_cast<uint32_t>(ElapsedMs());
         total += times[i];
-        moves[i] = BestMove;
+        moves[i] = MainWorker().BestMove;
     }
     ConsoleWriteLine();
     WriteLine("BENCHMARK RESULTS\r\n# time move expected result");
@@ -268,7 +270,7 @@ void RunTestSuite() {
             WriteLine("NOT SOLVED!");
             failed.push_back(line.substr(0, SUITE_TITLE_WIDTH));
         } else {
-            totalNodes += static_cast<uint32_t>(SearchLimits.NodeCount);
+            totalNodes += static_cast<uint32_t>(MainWorker().NodeCount);
             uint32_t t = static_cast<uint32_t>(ElapsedMs());
             totalTime += t;
             positionsSolved++;

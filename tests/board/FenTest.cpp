@@ -3,6 +3,8 @@
 
 #include "BoardTestUtil.h"
 #include "frontend/GameRecord.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
 
 namespace {
@@ -99,9 +101,9 @@ TEST(Fen, StartPositionFields) {
     EXPECT_EQ(p.Pieces[PAWN], 0x00FF00000000FF00ULL);
     EXPECT_EQ(p.Board[3], QUEEN);
     EXPECT_EQ(p.Board[59], QUEEN + 8);
-    EXPECT_EQ(SearchStack[1].PositionKey, p.Key);
-    EXPECT_EQ(SearchStack[0].PositionKey, 0);
-    EXPECT_EQ(SearchStack[-1].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[1].PositionKey, p.Key);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
     EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
 }
 

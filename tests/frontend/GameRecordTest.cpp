@@ -9,6 +9,8 @@
 #include "board/UnitMoves.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
 
 namespace {
@@ -102,19 +104,19 @@ TEST(GameRecord, TakeBackLeavesTheRepetitionKeysThatReadingWouldHave) {
     ASSERT_TRUE(ReadMove("Ng1"));
 
     TakeBack();  // Nf3 Nf6 remain: ply 0 holds the position before Nf6
-    EXPECT_EQ(SearchStack[0].PositionKey, afterNf3);
-    EXPECT_EQ(SearchStack[-1].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, afterNf3);
+    EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
     TakeBack();
-    EXPECT_EQ(SearchStack[0].PositionKey, start);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, start);
     TakeBack();  // back at the set-up position: nothing before the root
-    EXPECT_EQ(SearchStack[0].PositionKey, 0);
-    EXPECT_EQ(SearchStack[-1].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
 
     // replaying the first move must not find its own position among the keys before the root
     ASSERT_TRUE(ReadMove("Nf3"));
-    EXPECT_EQ(SearchStack[0].PositionKey, start);
-    EXPECT_NE(SearchStack[0].PositionKey, Position.Key);
-    EXPECT_NE(SearchStack[-1].PositionKey, Position.Key);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, start);
+    EXPECT_NE(MainWorker().SearchStack[0].PositionKey, Position.Key);
+    EXPECT_NE(MainWorker().SearchStack[-1].PositionKey, Position.Key);
 }
 
 TEST(GameRecord, AFullRecordDropsItsOldestMoveAndNeverRefusesOne) {

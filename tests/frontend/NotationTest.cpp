@@ -7,6 +7,8 @@
 #include "board/UnitMoves.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
 
 namespace {
@@ -230,11 +232,11 @@ TEST(Notation, ReadMoveHandsTheSearchThePositionBeforeTheMove) {
     const _hash start = Position.Key;
     ASSERT_TRUE(ReadMove("e4"));
     const _hash afterE4 = Position.Key;
-    EXPECT_EQ(SearchStack[0].PositionKey, start);
-    EXPECT_EQ(SearchStack[-1].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, start);
+    EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
     ASSERT_TRUE(ReadMove("e5"));
-    EXPECT_EQ(SearchStack[0].PositionKey, afterE4);
-    EXPECT_EQ(SearchStack[-1].PositionKey, 0);
+    EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, afterE4);
+    EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
     SetFen(StartFen, false);
 }
 

@@ -6,6 +6,8 @@
 
 #include "board/UnitMoves.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHash.h"
 
 namespace {
@@ -13,12 +15,12 @@ namespace {
 // A fresh minimum-size table at a chosen age; the previous age is put back afterwards.
 class HashTable16 : public testing::Test {
   protected:
-    int32_t savedAge = SearchLimits.HashAge;
+    int32_t savedAge = HashAge;
     void SetUp() override {
         ResizeHash(16);
-        SearchLimits.HashAge = 0;
+        HashAge = 0;
     }
-    void TearDown() override { SearchLimits.HashAge = savedAge; }
+    void TearDown() override { HashAge = savedAge; }
 
     // Keys that share one bucket: the same low bits, different high bits.
     static _hash BucketKey(uint64_t bucket, int n) {
@@ -47,7 +49,7 @@ TEST_F(HashTable16, SizeAndEmptyTable) {
         EXPECT_EQ(ProbeHash(key, probed), -1);
     // emptied entries carry age 0, the age of a new game
     EXPECT_EQ(HashFull(), 1000);
-    SearchLimits.HashAge = 4;
+    HashAge = 4;
     EXPECT_EQ(HashFull(), 0);
     // sizes out of the valid set are brought down to a power of two in range
     ResizeHash(100);
@@ -57,7 +59,7 @@ TEST_F(HashTable16, SizeAndEmptyTable) {
 }
 
 TEST_F(HashTable16, StoreAndProbeRoundTrip) {
-    SearchLimits.HashAge = 8;
+    HashAge = 8;
     StoreHash(K, -123, 7, BOUND_EXACT, QUIET, 45);
     THashEntry e;
     int64_t i = ProbeHash(K, e);
@@ -129,7 +131,7 @@ TEST_F(HashTable16, FullBucketReplacesLowestScore) {
     for (const Case& c : cases) {
         ResizeHash(16);
         for (int i = 0; i < 4; i++) SetSlot(bucket, i, BucketKey(bucket, i), c.depth[i], c.age[i] | BOUND_LOWER);
-        SearchLimits.HashAge = c.hashAge;
+        HashAge = c.hashAge;
         const _hash newKey = BucketKey(bucket, 9);
         StoreHash(newKey, 1, 3, BOUND_UPPER, 0, 0);
         SCOPED_TRACE(testing::Message() << "expected slot " << c.replaced);
@@ -148,12 +150,12 @@ TEST_F(HashTable16, EmptySlotIsTakenBeforeReplacing) {
 }
 
 TEST_F(HashTable16, ProbeRefreshesAge) {
-    SearchLimits.HashAge = 4;
+    HashAge = 4;
     StoreHash(K, 0, 9, BOUND_UPPER, 0, 0);
     THashEntry e;
     const int64_t i = ProbeHash(K, e);
     // an old entry probed by a later search belongs to that search and keeps its bound
-    SearchLimits.HashAge = 12;
+    HashAge = 12;
     ASSERT_EQ(ProbeHash(K, e), i);
     EXPECT_EQ(e.typ, 12 | BOUND_UPPER);
     EXPECT_EQ(LoadHashEntry(i).typ, 12 | BOUND_UPPER);
@@ -166,7 +168,7 @@ TEST_F(HashTable16, ProbeRefreshesAge) {
 }
 
 TEST_F(HashTable16, HashFullCountsFirstThousandEntriesOfCurrentAge) {
-    SearchLimits.HashAge = 4;
+    HashAge = 4;
     for (int i = 0; i < 1000; i += 4) SetSlot(i / 4, 0, 0, 0, 4 | BOUND_EXACT);
     SetSlot(250, 0, 0, 0, 4);  // beyond the sample
     SetSlot(0, 1, 0, 0, 8);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "board/UnitMoves.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
 
 namespace {
@@ -12,10 +14,10 @@ constexpr int W_PAWN = 1, W_KNIGHT = 2, W_BISHOP = 3, W_QUEEN = 5, B_PAWN = 9, B
 class Histories : public testing::Test {
   protected:
     TPosition saved = Position;
-    void SetUp() override { ClearHistory(); }
+    void SetUp() override { MainWorker().ClearHistory(); }
     void TearDown() override {
         Position = saved;
-        ClearHistory();
+        MainWorker().ClearHistory();
     }
     static void Put(int sq, int piece) { Position.Board[sq] = piece; }
 };
@@ -47,46 +49,46 @@ TEST_F(Histories, GravityUpdate) {
         {-16384, -12800, -16384},
     };
     for (const Case& c : cases) {
-        History[W_KNIGHT][21] = c.start;
-        UpdateHistory(W_KNIGHT, 21, c.bonus);
-        EXPECT_EQ(History[W_KNIGHT][21], c.expected) << c.start << " " << c.bonus;
+        MainWorker().History[W_KNIGHT][21] = c.start;
+        MainWorker().UpdateHistory(W_KNIGHT, 21, c.bonus);
+        EXPECT_EQ(MainWorker().History[W_KNIGHT][21], c.expected) << c.start << " " << c.bonus;
     }
     // repeated maximal rewards climb towards 16384 and never pass it
-    History[W_KNIGHT][21] = 0;
+    MainWorker().History[W_KNIGHT][21] = 0;
     int32_t last = 0;
     for (int i = 0; i < 200; i++) {
-        UpdateHistory(W_KNIGHT, 21, HistoryBonus(20));
-        EXPECT_GE(History[W_KNIGHT][21], last);
-        EXPECT_LE(History[W_KNIGHT][21], 16384);
-        last = History[W_KNIGHT][21];
+        MainWorker().UpdateHistory(W_KNIGHT, 21, HistoryBonus(20));
+        EXPECT_GE(MainWorker().History[W_KNIGHT][21], last);
+        EXPECT_LE(MainWorker().History[W_KNIGHT][21], 16384);
+        last = MainWorker().History[W_KNIGHT][21];
     }
     EXPECT_GE(last, 16300);
     // the continuation tables use the larger divisor: 40000 - trunc(40000 * 12800 / 49152) + 12800
-    SearchStack[3].ContHist = ContinuationHistory[W_BISHOP][30];
-    ContinuationHistory[W_BISHOP][30][W_PAWN][20] = 40000;
-    UpdateContinuation(3, W_PAWN, 20, 12800);
-    EXPECT_EQ(ContinuationHistory[W_BISHOP][30][W_PAWN][20], 40000 - 10416 + 12800);
+    MainWorker().SearchStack[3].ContHist = MainWorker().ContinuationHistory[W_BISHOP][30];
+    MainWorker().ContinuationHistory[W_BISHOP][30][W_PAWN][20] = 40000;
+    MainWorker().UpdateContinuation(3, W_PAWN, 20, 12800);
+    EXPECT_EQ(MainWorker().ContinuationHistory[W_BISHOP][30][W_PAWN][20], 40000 - 10416 + 12800);
 }
 
 TEST_F(Histories, ContinuationPliesAndQuietScore) {
     // plies 4, 3 and 1 are one, two and four plies back from 5; ply 2 (three back) never counts
     const int piece[] = {0, W_PAWN, W_KNIGHT, W_BISHOP, W_QUEEN};
     for (int ply = 1; ply <= 4; ply++) {
-        SearchStack[ply].CurrentMove = MakeMoveCode(ply, 40 + ply);
-        SearchStack[ply].ContHist = ContinuationHistory[piece[ply]][40 + ply];
+        MainWorker().SearchStack[ply].CurrentMove = MakeMoveCode(ply, 40 + ply);
+        MainWorker().SearchStack[ply].ContHist = MainWorker().ContinuationHistory[piece[ply]][40 + ply];
     }
-    SearchStack[3].CurrentMove = 0;  // a null move two plies back: its sub-table is not updated
-    UpdateContinuationHistories(5, B_PAWN, 20, 32);
-    EXPECT_EQ(ContinuationHistory[W_QUEEN][44][B_PAWN][20], 32);
-    EXPECT_EQ(ContinuationHistory[W_BISHOP][43][B_PAWN][20], 0);
-    EXPECT_EQ(ContinuationHistory[W_KNIGHT][42][B_PAWN][20], 0);
-    EXPECT_EQ(ContinuationHistory[W_PAWN][41][B_PAWN][20], 32);
+    MainWorker().SearchStack[3].CurrentMove = 0;  // a null move two plies back: its sub-table is not updated
+    MainWorker().UpdateContinuationHistories(5, B_PAWN, 20, 32);
+    EXPECT_EQ(MainWorker().ContinuationHistory[W_QUEEN][44][B_PAWN][20], 32);
+    EXPECT_EQ(MainWorker().ContinuationHistory[W_BISHOP][43][B_PAWN][20], 0);
+    EXPECT_EQ(MainWorker().ContinuationHistory[W_KNIGHT][42][B_PAWN][20], 0);
+    EXPECT_EQ(MainWorker().ContinuationHistory[W_PAWN][41][B_PAWN][20], 32);
 
     // the score reads all three pointers whatever the moves were
-    ContinuationHistory[W_BISHOP][43][B_PAWN][20] = 5;
-    ContinuationHistory[W_KNIGHT][42][B_PAWN][20] = 1000;
-    History[B_PAWN][20] = 7;
-    EXPECT_EQ(QuietHistoryScore(5, B_PAWN, 20), 7 + 32 + 5 + 32);
+    MainWorker().ContinuationHistory[W_BISHOP][43][B_PAWN][20] = 5;
+    MainWorker().ContinuationHistory[W_KNIGHT][42][B_PAWN][20] = 1000;
+    MainWorker().History[B_PAWN][20] = 7;
+    EXPECT_EQ(MainWorker().QuietHistoryScore(5, B_PAWN, 20), 7 + 32 + 5 + 32);
 }
 
 TEST_F(Histories, QuietStatsRewardsBestAndPunishesTriedQuiets) {
@@ -99,51 +101,51 @@ TEST_F(Histories, QuietStatsRewardsBestAndPunishesTriedQuiets) {
     const TMove tried1 = MakeMoveCode(12, 28);  // e2e4
     const TMove tried2 = MakeMoveCode(1, 18);   // b1c3
     const TMove prev = MakeMoveCode(52, 36);    // e7e5
-    SearchStack[2].CurrentMove = prev;
-    SearchStack[2].ContHist = ContinuationHistory[B_PAWN][36];
+    MainWorker().SearchStack[2].CurrentMove = prev;
+    MainWorker().SearchStack[2].ContHist = MainWorker().ContinuationHistory[B_PAWN][36];
 
     // quiets are entries 1..quietCount; the best move among them is not punished
     const TMove quiets[] = {0, tried1, best, tried2};
-    UpdateQuietStats(best, prev, 3, 3, 3, quiets, 10);
-    EXPECT_EQ(History[W_KNIGHT][21], 288);
-    EXPECT_EQ(History[W_PAWN][28], -288);
-    EXPECT_EQ(History[W_KNIGHT][18], -288);
-    EXPECT_EQ(ContinuationHistory[B_PAWN][36][W_KNIGHT][21], 288);
-    EXPECT_EQ(ContinuationHistory[B_PAWN][36][W_PAWN][28], -288);
-    EXPECT_EQ(CounterMoves[B_PAWN][36], best);
-    EXPECT_EQ(Killers[3][0], best);
-    EXPECT_EQ(Killers[3][1], 0u);
+    MainWorker().UpdateQuietStats(best, prev, 3, 3, 3, quiets, 10);
+    EXPECT_EQ(MainWorker().History[W_KNIGHT][21], 288);
+    EXPECT_EQ(MainWorker().History[W_PAWN][28], -288);
+    EXPECT_EQ(MainWorker().History[W_KNIGHT][18], -288);
+    EXPECT_EQ(MainWorker().ContinuationHistory[B_PAWN][36][W_KNIGHT][21], 288);
+    EXPECT_EQ(MainWorker().ContinuationHistory[B_PAWN][36][W_PAWN][28], -288);
+    EXPECT_EQ(MainWorker().CounterMoves[B_PAWN][36], best);
+    EXPECT_EQ(MainWorker().Killers[3][0], best);
+    EXPECT_EQ(MainWorker().Killers[3][1], 0u);
 
     // a cut-off by more than 80 is rewarded as one ply deeper: 288 - trunc(288 * 512 / 16384) + 512
-    UpdateQuietStats(best, 0, 3, 3, 0, nullptr, 81);
-    EXPECT_EQ(History[W_KNIGHT][21], 288 - 9 + 512);
+    MainWorker().UpdateQuietStats(best, 0, 3, 3, 0, nullptr, 81);
+    EXPECT_EQ(MainWorker().History[W_KNIGHT][21], 288 - 9 + 512);
     // the same best move twice leaves the killers alone; a new one pushes it to the second slot
-    EXPECT_EQ(Killers[3][0], best);
-    EXPECT_EQ(Killers[3][1], 0u);
-    UpdateQuietStats(tried1, 0, 1, 3, 0, nullptr, 0);
-    EXPECT_EQ(Killers[3][0], tried1);
-    EXPECT_EQ(Killers[3][1], best);
+    EXPECT_EQ(MainWorker().Killers[3][0], best);
+    EXPECT_EQ(MainWorker().Killers[3][1], 0u);
+    MainWorker().UpdateQuietStats(tried1, 0, 1, 3, 0, nullptr, 0);
+    EXPECT_EQ(MainWorker().Killers[3][0], tried1);
+    EXPECT_EQ(MainWorker().Killers[3][1], best);
     // without a previous move no counter move is recorded
-    EXPECT_EQ(CounterMoves[0][0], 0u);
+    EXPECT_EQ(MainWorker().CounterMoves[0][0], 0u);
 }
 
 TEST_F(Histories, ClearHistoryResetsStackAndPointsAtNeutralTable) {
-    History[3][3] = 9;
-    Killers[129][1] = 77;
-    CounterMoves[15][63] = 5;
-    ContinuationHistory[15][63][15][63] = 4;
-    SearchStack[-4].PositionKey = 1;
-    SearchStack[129].Stage = 7;
-    SearchStack[129].ContHist = ContinuationHistory[5][5];
-    ClearHistory();
-    EXPECT_EQ(History[3][3], 0);
-    EXPECT_EQ(Killers[129][1], 0u);
-    EXPECT_EQ(CounterMoves[15][63], 0u);
-    EXPECT_EQ(ContinuationHistory[15][63][15][63], 0);
+    MainWorker().History[3][3] = 9;
+    MainWorker().Killers[129][1] = 77;
+    MainWorker().CounterMoves[15][63] = 5;
+    MainWorker().ContinuationHistory[15][63][15][63] = 4;
+    MainWorker().SearchStack[-4].PositionKey = 1;
+    MainWorker().SearchStack[129].Stage = 7;
+    MainWorker().SearchStack[129].ContHist = MainWorker().ContinuationHistory[5][5];
+    MainWorker().ClearHistory();
+    EXPECT_EQ(MainWorker().History[3][3], 0);
+    EXPECT_EQ(MainWorker().Killers[129][1], 0u);
+    EXPECT_EQ(MainWorker().CounterMoves[15][63], 0u);
+    EXPECT_EQ(MainWorker().ContinuationHistory[15][63][15][63], 0);
     for (int ply = MIN_STACK_PLY; ply <= MAX_STACK_PLY; ply++) {
-        EXPECT_EQ(SearchStack[ply].PositionKey, 0);
-        EXPECT_EQ(SearchStack[ply].Stage, 0);
-        EXPECT_EQ(SearchStack[ply].ContHist, NeutralContHist());
+        EXPECT_EQ(MainWorker().SearchStack[ply].PositionKey, 0);
+        EXPECT_EQ(MainWorker().SearchStack[ply].Stage, 0);
+        EXPECT_EQ(MainWorker().SearchStack[ply].ContHist, MainWorker().NeutralContHist());
     }
-    EXPECT_EQ(&SearchStack[-4], &SearchStack.Plies[0]);
+    EXPECT_EQ(&MainWorker().SearchStack[-4], &MainWorker().SearchStack.Plies[0]);
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
+#include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 
 namespace {
@@ -18,7 +21,7 @@ class Limits : public testing::Test {
         SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
         SearchLimits.NodeLimit = 1000;
         SearchLimits.DepthLimit = MAX_DEPTH;
-        PrepareSearch();
+        PrepareSearch(MainWorker());
         HookCalls = 0;
     }
     void TearDown() override {
@@ -47,62 +50,62 @@ TEST_F(Limits, CheckStopsExactlyWhenTheTimeOrTheNodesAreSpent) {
     for (const TCase& c : cases) {
         StopSearch = false;
         SearchLimits.TimeLimit = c.TimeLimit;
-        SearchLimits.NodeCount = c.NodeCount;
+        MainWorker().NodeCount = c.NodeCount;
         CheckLimits();
         EXPECT_EQ(StopSearch, c.Stops) << c.TimeLimit << " ms, " << c.NodeCount << " nodes";
     }
 }
 
 TEST_F(Limits, PollCallsTheInputHookOnlyWhileTheSearchGoesOn) {
-    PollInput();  // no hook installed: the limit check alone
+    PollInput(MainWorker());  // no hook installed: the limit check alone
     EXPECT_FALSE(StopSearch);
     SetInputHook(CountingHook);
-    PollInput();
+    PollInput(MainWorker());
     EXPECT_EQ(HookCalls, 1);
     // spent limits stop the search before any input is read
-    SearchLimits.NodeCount = SearchLimits.NodeLimit;
-    PollInput();
+    MainWorker().NodeCount = SearchLimits.NodeLimit;
+    PollInput(MainWorker());
     EXPECT_TRUE(StopSearch);
     EXPECT_EQ(HookCalls, 1);
     // a search already stopped only unwinds
-    SearchLimits.NodeCount = 0;
-    PollInput();
+    MainWorker().NodeCount = 0;
+    PollInput(MainWorker());
     EXPECT_EQ(HookCalls, 1);
 }
 
 TEST(LimitsPreparation, SetsCountersAndAgesTheTable) {
     const TSearchLimits saved = SearchLimits;
-    SearchLimits.HashAge = 248;
+    HashAge = 248;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
-    SearchLimits.NodeCount = 99;
+    MainWorker().NodeCount = 99;
     SearchLimits.TimeLimit = NO_TIME_LIMIT;
-    PrepareSearch();
-    EXPECT_EQ(SearchLimits.HashAge, 252);
-    EXPECT_EQ(SearchLimits.NodeCount, 0u);
+    PrepareSearch(MainWorker());
+    EXPECT_EQ(HashAge, 252);
+    EXPECT_EQ(MainWorker().NodeCount, 0u);
     // without a node budget the input is read every 1024 nodes
-    EXPECT_EQ(SearchLimits.PollInterval, 1023);
-    EXPECT_EQ(SearchLimits.PollCountdown, 1023);
-    PrepareSearch();
-    EXPECT_EQ(SearchLimits.HashAge, 0);
+    EXPECT_EQ(MainWorker().PollInterval, 1023);
+    EXPECT_EQ(MainWorker().PollCountdown, 1023);
+    PrepareSearch(MainWorker());
+    EXPECT_EQ(HashAge, 0);
     // 64 searches bring the age back round
-    for (int i = 0; i < 64; ++i) PrepareSearch();
-    EXPECT_EQ(SearchLimits.HashAge, 0);
+    for (int i = 0; i < 64; ++i) PrepareSearch(MainWorker());
+    EXPECT_EQ(HashAge, 0);
     // a node limit sets the poll interval to its low 14 bits: 16384 polls at every node
     const uint64_t limits[][2] = {{16384, 0}, {16385, 1}, {1000, 1000}, {50000, 50000 % 16384}};
     for (const auto& l : limits) {
         SearchLimits.NodeLimit = l[0];
-        PrepareSearch();
-        EXPECT_EQ(static_cast<uint64_t>(SearchLimits.PollInterval), l[1]) << l[0];
-        EXPECT_EQ(SearchLimits.PollCountdown, SearchLimits.PollInterval);
+        PrepareSearch(MainWorker());
+        EXPECT_EQ(static_cast<uint64_t>(MainWorker().PollInterval), l[1]) << l[0];
+        EXPECT_EQ(MainWorker().PollCountdown, MainWorker().PollInterval);
     }
     // under a deadline the clock is read at least every 1024 nodes; smaller node intervals stay
     SearchLimits.TimeLimit = 30;
     const uint64_t timed[][2] = {{NO_NODE_LIMIT, 1023}, {1000, 1000}, {16384, 0}};
     for (const auto& l : timed) {
         SearchLimits.NodeLimit = l[0];
-        PrepareSearch();
-        EXPECT_EQ(static_cast<uint64_t>(SearchLimits.PollInterval), l[1]) << l[0];
-        EXPECT_EQ(SearchLimits.PollCountdown, SearchLimits.PollInterval);
+        PrepareSearch(MainWorker());
+        EXPECT_EQ(static_cast<uint64_t>(MainWorker().PollInterval), l[1]) << l[0];
+        EXPECT_EQ(MainWorker().PollCountdown, MainWorker().PollInterval);
     }
     SearchLimits = saved;
 }

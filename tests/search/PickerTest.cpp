@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
 
 namespace {
@@ -15,10 +17,10 @@ constexpr int PLY = 5;
 // Sets a position for one test, with clean histories; the start position comes back afterwards.
 class Pickers : public testing::Test {
   protected:
-    void SetUp() override { ClearHistory(); }
+    void SetUp() override { MainWorker().ClearHistory(); }
     void TearDown() override {
         SetFen(StartFen, false);
-        ClearHistory();
+        MainWorker().ClearHistory();
     }
     static void Load(const char* fen) { ASSERT_TRUE(SetFen(fen, false)) << fen; }
 };
@@ -43,8 +45,9 @@ struct MainPick {
 std::vector<TMove> RunNextMove(MainPick in) {
     TMoveList list;
     std::vector<TMove> out;
-    SearchStack[PLY].Stage = 0;
-    while (TMove m = NextMove(list, in.tt, in.killer1, in.killer2, in.counter, PLY, in.depth, in.skipQuiets)) {
+    MainWorker().SearchStack[PLY].Stage = 0;
+    while (TMove m =
+               MainWorker().NextMove(list, in.tt, in.killer1, in.killer2, in.counter, PLY, in.depth, in.skipQuiets)) {
         out.push_back(m);
         if (out.size() > 300) break;
     }
@@ -158,16 +161,16 @@ TEST_F(Pickers, WinningCapturesBeforeKillersLosingOnesAfterQuiets) {
 
 TEST_F(Pickers, QuietsComeByHistoryScore) {
     Load("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
-    History[Position.Board[7]][15] = 500;   // Rh2
-    History[Position.Board[4]][11] = 300;   // Kd2
-    History[Position.Board[7]][23] = -200;  // Rh3
+    MainWorker().History[Position.Board[7]][15] = 500;   // Rh2
+    MainWorker().History[Position.Board[4]][11] = 300;   // Kd2
+    MainWorker().History[Position.Board[7]][23] = -200;  // Rh3
     const std::vector<TMove> got = RunNextMove(MainPick{});
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got[0], Move("h1h2"));
     EXPECT_EQ(got[1], Move("e1d2"));
     EXPECT_EQ(got.back(), Move("h1h3"));
     // equal scores keep the generated order: the first of the best is taken, so nothing is swapped
-    ClearHistory();
+    MainWorker().ClearHistory();
     std::vector<TMove> quiets = Generated(true);
     EXPECT_EQ(RunNextMove(MainPick{}), quiets);
 }
@@ -178,9 +181,9 @@ TEST_F(Pickers, BelowThePoorScoreLimitTheRestComesUnsorted) {
     std::vector<TMove> list = Generated(true);
     // rising scores in list order, all poor: sorting would reverse them
     for (size_t i = 0; i < list.size(); i++)
-        History[Position.Board[MoveFrom(list[i])]][MoveTo(list[i])] = -9000 + 10 * static_cast<int>(i);
-    History[Position.Board[7]][15] = -3000;  // Rh2: above the limit
-    History[Position.Board[7]][63] = -4500;  // Rh8: the best of the poor ones
+        MainWorker().History[Position.Board[MoveFrom(list[i])]][MoveTo(list[i])] = -9000 + 10 * static_cast<int>(i);
+    MainWorker().History[Position.Board[7]][15] = -3000;  // Rh2: above the limit
+    MainWorker().History[Position.Board[7]][63] = -4500;  // Rh8: the best of the poor ones
     MainPick in;
     in.depth = 1;
     const std::vector<TMove> got = RunNextMove(in);
@@ -222,9 +225,9 @@ TEST_F(Pickers, QuietEvasionsByHistoryLosingOnesLast) {
     // the rook on e8 checks: the king steps come by history, blocking with the queen on e2 loses it
     Load("4r1k1/8/8/8/8/8/8/3QK3 w - - 0 1");
     const int king = Position.Board[4];
-    History[king][13] = 500;   // Kf2
-    History[king][11] = 100;   // Kd2
-    History[king][5] = -5000;  // Kf1: poor, yet before the losing block whose exchange costs less
+    MainWorker().History[king][13] = 500;   // Kf2
+    MainWorker().History[king][11] = 100;   // Kd2
+    MainWorker().History[king][5] = -5000;  // Kf1: poor, yet before the losing block whose exchange costs less
     const std::vector<TMove> got = RunNextMove(MainPick{});
     ASSERT_GE(got.size(), 4u);
     EXPECT_EQ(got[0], Move("e1f2"));
@@ -244,8 +247,8 @@ std::vector<TMove> RunQuiescence(int depth, TMove tt, TMove recapture) {
     InitCheckInfo(ci);
     TMoveList list;
     std::vector<TMove> out;
-    SearchStack[PLY].Stage = 0;
-    while (TMove m = NextQuiescenceMove(list, ci, tt, PLY, depth, recapture)) {
+    MainWorker().SearchStack[PLY].Stage = 0;
+    while (TMove m = MainWorker().NextQuiescenceMove(list, ci, tt, PLY, depth, recapture)) {
         out.push_back(m);
         if (out.size() > 300) break;
     }
@@ -255,8 +258,8 @@ std::vector<TMove> RunQuiescence(int depth, TMove tt, TMove recapture) {
 std::vector<TMove> RunProbCut(TMove tt, int threshold) {
     TMoveList list;
     std::vector<TMove> out;
-    SearchStack[PLY].Stage = 0;
-    while (TMove m = NextProbCutMove(list, tt, PLY, threshold)) {
+    MainWorker().SearchStack[PLY].Stage = 0;
+    while (TMove m = MainWorker().NextProbCutMove(list, tt, PLY, threshold)) {
         out.push_back(m);
         if (out.size() > 300) break;
     }

@@ -13,6 +13,8 @@
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 #include "search/UnitSearch.h"
@@ -37,10 +39,10 @@ class SearchFixture : public testing::Test {
         SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.DepthLimit = MAX_DEPTH;
         SearchLimits.SuiteMode = false;
-        PrepareSearch();
+        PrepareSearch(MainWorker());
         StopSearch = false;
-        NmpMinPly = 0;
-        NmpColor = -1;
+        MainWorker().NmpMinPly = 0;
+        MainWorker().NmpColor = -1;
         SearchPly = 0;
     }
 
@@ -48,16 +50,16 @@ class SearchFixture : public testing::Test {
     // score is not taken from a null move) and the grandparent's static score decides `improving`.
     static void PrepareNode(int ply, int32_t grandparentEval = NO_SCORE) {
         for (int p = ply - 4; p < ply; p++) {
-            SearchStack[p].CurrentMove = 0;
-            SearchStack[p].ContHist = NeutralContHist();
-            SearchStack[p].MoveNumber = 0;
-            SearchStack[p].PositionKey = 0;
-            SearchStack[p].StaticEval = NO_SCORE;
-            SearchStack[p].EvalKey = 0;
+            MainWorker().SearchStack[p].CurrentMove = 0;
+            MainWorker().SearchStack[p].ContHist = MainWorker().NeutralContHist();
+            MainWorker().SearchStack[p].MoveNumber = 0;
+            MainWorker().SearchStack[p].PositionKey = 0;
+            MainWorker().SearchStack[p].StaticEval = NO_SCORE;
+            MainWorker().SearchStack[p].EvalKey = 0;
         }
-        SearchStack[ply - 1].CurrentMove = MakeMoveCode(0, 9);  // a1b2: no piece there in the fixtures
-        SearchStack[ply - 1].MoveNumber = 5;
-        SearchStack[ply - 2].StaticEval = grandparentEval;
+        MainWorker().SearchStack[ply - 1].CurrentMove = MakeMoveCode(0, 9);  // a1b2: no piece there in the fixtures
+        MainWorker().SearchStack[ply - 1].MoveNumber = 5;
+        MainWorker().SearchStack[ply - 2].StaticEval = grandparentEval;
     }
 
     // Runs f with file descriptor 1 sent to a temporary file; returns what was written.

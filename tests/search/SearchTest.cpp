@@ -46,15 +46,17 @@ TEST_F(Search, MateAndStalemateScores) {
         Setup(c.fen);
         PrepareNode(c.ply);
         TPv pv;
-        EXPECT_EQ(AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 3, c.ply, pv, false, 0, false), c.expected)
+        EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 3, c.ply, pv, false, 0, false),
+                  c.expected)
             << c.fen << " ply " << c.ply;
-        EXPECT_EQ(AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 1, c.ply, pv, false, 0, false), c.expected);
+        EXPECT_EQ(MainWorker().AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 1, c.ply, pv, false, 0, false),
+                  c.expected);
     }
     // quiescence sees the mate too (it does not look for stalemate)
     Setup(MATED);
     PrepareNode(4);
     TPv pv;
-    EXPECT_EQ(QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 4, pv), 4 - MATE_SCORE);
+    EXPECT_EQ(MainWorker().QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 4, pv), 4 - MATE_SCORE);
 }
 
 TEST_F(Search, RepetitionThroughTheKeyHistory) {
@@ -73,13 +75,13 @@ TEST_F(Search, RepetitionThroughTheKeyHistory) {
                           Case{5, 1, KQK, true}}) {
         Setup(c.fen);
         PrepareNode(c.ply);
-        SearchStack[c.keyPly].PositionKey = Position.Key;
+        MainWorker().SearchStack[c.keyPly].PositionKey = Position.Key;
         TPv pv;
-        const int32_t v = AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, c.ply, pv, false, 0, false);
+        const int32_t v = MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, c.ply, pv, false, 0, false);
         if (c.draw) EXPECT_EQ(v, 0) << "ply " << c.ply << " key at " << c.keyPly;
         else EXPECT_GT(v, 500) << "ply " << c.ply << " key at " << c.keyPly;
-        SearchStack[c.keyPly].PositionKey = 0;
-        SearchStack[c.ply].PositionKey = 0;
+        MainWorker().SearchStack[c.keyPly].PositionKey = 0;
+        MainWorker().SearchStack[c.ply].PositionKey = 0;
     }
 }
 
@@ -92,8 +94,8 @@ TEST_F(Search, RepetitionOfAGamePositionBeforeTheRoot) {
         else ASSERT_TRUE(SetFen("8/4k3/8/8/8/8/8/3QK3 b - - 13 2", false));
         SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.TimeLimit = NO_TIME_LIMIT;
-        PrepareSearch();
-        SearchStack[1].PositionKey = Position.Key;
+        PrepareSearch(MainWorker());
+        MainWorker().SearchStack[1].PositionKey = Position.Key;
         TUndoInfo u1, u2;
         TCheckInfo ci;
         const TMove back = FindMove("e7e8");
@@ -101,17 +103,17 @@ TEST_F(Search, RepetitionOfAGamePositionBeforeTheRoot) {
         InitCheckInfo(ci);
         SaveState(u1);
         MakeMove(back, u1, GivesCheck(back, ci));
-        SearchStack[1].CurrentMove = back;
-        SearchStack[1].MoveNumber = 1;
-        SearchStack[2].PositionKey = Position.Key;
+        MainWorker().SearchStack[1].CurrentMove = back;
+        MainWorker().SearchStack[1].MoveNumber = 1;
+        MainWorker().SearchStack[2].PositionKey = Position.Key;
         const TMove queen = FindMove("d1d2");
         InitCheckInfo(ci);
         SaveState(u2);
         MakeMove(queen, u2, GivesCheck(queen, ci));
-        SearchStack[2].CurrentMove = queen;
-        SearchStack[2].MoveNumber = 1;
+        MainWorker().SearchStack[2].CurrentMove = queen;
+        MainWorker().SearchStack[2].MoveNumber = 1;
         TPv pv;
-        const int32_t v = AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, 3, pv, false, 0, false);
+        const int32_t v = MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, 3, pv, false, 0, false);
         if (withHistory) EXPECT_EQ(v, 0);
         else EXPECT_LT(v, -500);  // black to move, a queen down
         UnmakeMove(queen, u2);
@@ -123,24 +125,25 @@ TEST_F(Search, FiftyMoveRule) {
     Setup("4k3/8/8/8/8/8/8/3QK3 w - - 100 1");
     PrepareNode(2);
     TPv pv;
-    EXPECT_EQ(AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false), 0);
-    EXPECT_EQ(QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 2, pv), 0);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false), 0);
+    EXPECT_EQ(MainWorker().QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 2, pv), 0);
     // being checkmated outranks the fifty-move draw
     Setup("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1");
     PrepareNode(2);
-    EXPECT_EQ(AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false), 2 - MATE_SCORE);
-    EXPECT_EQ(QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 2, pv), 2 - MATE_SCORE);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false),
+              2 - MATE_SCORE);
+    EXPECT_EQ(MainWorker().QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 2, pv), 2 - MATE_SCORE);
 }
 
 TEST_F(Search, PlyLimitReturnsTheStaticScore) {
     Setup(KQK);
     PrepareNode(127);
     TPv pv;
-    EXPECT_EQ(AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false), Evaluate());
-    EXPECT_EQ(QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 127, pv), Evaluate());
+    EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false), Evaluate());
+    EXPECT_EQ(MainWorker().QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 127, pv), Evaluate());
     Setup(MATED);  // in check
     PrepareNode(127);
-    EXPECT_EQ(AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false), 0);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false), 0);
 }
 
 TEST_F(Search, ExcludingTheOnlyMoveReturnsAlphaAndStoresNothing) {
@@ -150,7 +153,7 @@ TEST_F(Search, ExcludingTheOnlyMoveReturnsAlphaAndStoresNothing) {
     const TMove only = EntryMove(list.Entries[0]);
     PrepareNode(2);
     TPv pv;
-    EXPECT_EQ(AlphaBeta(false, -51, -50, 4, 2, pv, true, only, false), -51);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, -51, -50, 4, 2, pv, true, only, false), -51);
     THashEntry e;
     EXPECT_EQ(ProbeHash(Position.Key, e), -1);
     EXPECT_EQ(ProbeHash(Position.Key ^ static_cast<_hash>(static_cast<int32_t>(only << 16)), e), -1);
@@ -165,20 +168,20 @@ TEST_F(Search, HashCutOffsAndTheirHistoryRewards) {
     StoreHash(Position.Key, -100, 6, BOUND_UPPER, kingMove, 0);
     PrepareNode(2);
     TPv pv;
-    EXPECT_EQ(AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), -100);
-    EXPECT_LT(History[king][MoveTo(kingMove)], 0);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), -100);
+    EXPECT_LT(MainWorker().History[king][MoveTo(kingMove)], 0);
     // a lower bound above beta: returned, and the quiet move is rewarded and becomes killer
     Setup(KQK);
     StoreHash(Position.Key, 900, 6, BOUND_LOWER, kingMove, 0);
     PrepareNode(2);
-    EXPECT_EQ(AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), 900);
-    EXPECT_GT(History[king][MoveTo(kingMove)], 0);
-    EXPECT_EQ(Killers[2][0], kingMove);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), 900);
+    EXPECT_GT(MainWorker().History[king][MoveTo(kingMove)], 0);
+    EXPECT_EQ(MainWorker().Killers[2][0], kingMove);
     // a PV node takes no cut-off: it searches and fills its line
     Setup(KQK);
     StoreHash(Position.Key, 900, 6, BOUND_LOWER, kingMove, 0);
     PrepareNode(2);
-    EXPECT_NE(AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false), 900);
+    EXPECT_NE(MainWorker().AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false), 900);
     EXPECT_GE(pv.Length, 1);
 }
 
@@ -187,7 +190,7 @@ TEST_F(Search, StoppedNodeReturnsZeroAndStoresNothing) {
     PrepareNode(2);
     StopSearch = true;
     TPv pv;
-    EXPECT_EQ(AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 6, 2, pv, false, 0, false), 0);
+    EXPECT_EQ(MainWorker().AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 6, 2, pv, false, 0, false), 0);
     THashEntry e;
     EXPECT_EQ(ProbeHash(Position.Key, e), -1);
 }
@@ -197,7 +200,7 @@ TEST_F(Search, QuiescencePrincipalVariation) {
     Setup("4k3/8/4p3/3q4/8/8/3Q4/4K3 w - - 0 1");
     PrepareNode(2);
     TPv pv;
-    QSearch(true, -INFINITE_SCORE, INFINITE_SCORE, 0, 2, pv);
+    MainWorker().QSearch(true, -INFINITE_SCORE, INFINITE_SCORE, 0, 2, pv);
     ASSERT_EQ(pv.Length, 2);
     EXPECT_EQ(MoveToUci(pv.Moves[1]), "d2d5");
     EXPECT_EQ(MoveToUci(pv.Moves[2]), "e6d5");
@@ -228,7 +231,7 @@ TEST_F(Search, QuiescenceStandsPatAndTriesQuietChecksOnlyAtItsFirstPly) {
         // a null window above the static score, so that standing pat does not cut off at once
         const int32_t alpha = c.pvNode ? -INFINITE_SCORE : standPat + 50;
         const int32_t beta = c.pvNode ? INFINITE_SCORE : standPat + 51;
-        const int32_t v = QSearch(c.pvNode, alpha, beta, c.depth, 2, pv);
+        const int32_t v = MainWorker().QSearch(c.pvNode, alpha, beta, c.depth, 2, pv);
         if (c.winsRook) {
             EXPECT_GT(v, standPat + 500) << c.fen << " depth " << c.depth;
             ASSERT_GE(pv.Length, 3);
@@ -258,44 +261,46 @@ TEST_F(Search, RootSearchResultsInsideAndOutsideTheWindow) {
     for (const Case& c :
          {Case{-INFINITE_SCORE, INFINITE_SCORE, true}, Case{-200, 200, true}, Case{20000, 20001, false}}) {
         Setup(PROMOTION);
-        RootMoveCount = GenerateLegal(0, RootMoves);
+        MainWorker().RootMoveCount = GenerateLegal(0, MainWorker().RootMoves);
         const TMove promotion = FindMove("e7d8q");
-        SortRootMoves(FindMove("e1f2"));
-        ASSERT_EQ(MoveToUci(EntryMove(RootMoves.Entries[0])), "e1f2");
-        IterationDepth = 3;
+        MainWorker().SortRootMoves(FindMove("e1f2"));
+        ASSERT_EQ(MoveToUci(EntryMove(MainWorker().RootMoves.Entries[0])), "e1f2");
+        MainWorker().IterationDepth = 3;
         TPv pv;
         pv.Length = 0;
         TMove best = 12345;
         int32_t v = 0;
-        Capture([&] { v = RootSearch(c.alpha, c.beta, 3, RootMoveCount, pv, best); });
+        Capture([&] { v = MainWorker().RootSearch(c.alpha, c.beta, 3, MainWorker().RootMoveCount, pv, best); });
         if (c.found) {
             EXPECT_EQ(best, promotion);
-            EXPECT_EQ(BestMove, promotion);
-            EXPECT_EQ(BestScore, v);
+            EXPECT_EQ(MainWorker().BestMove, promotion);
+            EXPECT_EQ(MainWorker().BestScore, v);
             EXPECT_GT(v, c.beta < INFINITE_SCORE ? c.beta - 1 : 1000);
             ASSERT_GE(pv.Length, c.beta < INFINITE_SCORE ? 1 : 3);
             EXPECT_EQ(pv.Moves[1], promotion);
         } else {
             EXPECT_EQ(best, 0u);
             EXPECT_LE(v, c.alpha);
-            EXPECT_EQ(BestMove, EntryMove(RootMoves.Entries[0]));
+            EXPECT_EQ(MainWorker().BestMove, EntryMove(MainWorker().RootMoves.Entries[0]));
             ASSERT_EQ(pv.Length, 1);
-            EXPECT_EQ(pv.Moves[1], BestMove);
+            EXPECT_EQ(pv.Moves[1], MainWorker().BestMove);
         }
     }
 }
 
 TEST_F(Search, SortRootMovesPutsTheMoveFirstAndKeepsTheRest) {
     Setup(StartFen);
-    RootMoveCount = GenerateLegal(0, RootMoves);
-    ASSERT_EQ(RootMoveCount, 20);
+    MainWorker().RootMoveCount = GenerateLegal(0, MainWorker().RootMoves);
+    ASSERT_EQ(MainWorker().RootMoveCount, 20);
     TMove before[20];
-    for (int i = 0; i < 20; i++) before[i] = EntryMove(RootMoves.Entries[i]);
-    SortRootMoves(before[7]);
-    EXPECT_EQ(EntryMove(RootMoves.Entries[0]), before[7]);
-    for (int i = 1; i < 20; i++) EXPECT_EQ(EntryMove(RootMoves.Entries[i]), before[i <= 7 ? i - 1 : i]) << i;
-    SortRootMoves(before[7]);  // already first: nothing moves
-    for (int i = 1; i < 20; i++) EXPECT_EQ(EntryMove(RootMoves.Entries[i]), before[i <= 7 ? i - 1 : i]) << i;
+    for (int i = 0; i < 20; i++) before[i] = EntryMove(MainWorker().RootMoves.Entries[i]);
+    MainWorker().SortRootMoves(before[7]);
+    EXPECT_EQ(EntryMove(MainWorker().RootMoves.Entries[0]), before[7]);
+    for (int i = 1; i < 20; i++)
+        EXPECT_EQ(EntryMove(MainWorker().RootMoves.Entries[i]), before[i <= 7 ? i - 1 : i]) << i;
+    MainWorker().SortRootMoves(before[7]);  // already first: nothing moves
+    for (int i = 1; i < 20; i++)
+        EXPECT_EQ(EntryMove(MainWorker().RootMoves.Entries[i]), before[i <= 7 ? i - 1 : i]) << i;
 }
 
 // ---- output ----
@@ -337,7 +342,7 @@ TEST_F(Search, InfoLineFormats) {
     Setup(StartFen);
     MIN_TIME_TO_SHOW_STATS = -1;
     const TMove e4 = FindMove("e2e4");
-    IterationDepth = 7;
+    MainWorker().IterationDepth = 7;
     SelDepth = 11;
     struct Case {
         int32_t score;
@@ -353,7 +358,7 @@ TEST_F(Search, InfoLineFormats) {
                           Case{5 - MATE_SCORE, INFO_FINAL, "mate -2 time", false},  // a mate line, not final
                           Case{MATE_SCORE - 9, INFO_EXACT, "mate 4 time", false}}) {
         LastInfoDepth = -1;
-        const std::string out = Capture([&] { PrintInfo(c.score, Line({e4}), c.kind); });
+        const std::string out = Capture([&] { MainWorker().PrintInfo(c.score, Line({e4}), c.kind); });
         const auto lines = Lines(out);
         ASSERT_EQ(lines.size(), 1u) << out;
         EXPECT_TRUE(std::regex_match(lines[0], INFO_LINE)) << lines[0];
@@ -368,10 +373,10 @@ TEST_F(Search, InfoLineSuppression) {
     Setup(StartFen);
     MIN_TIME_TO_SHOW_STATS = -1;
     const TMove e4 = FindMove("e2e4");
-    IterationDepth = 5;
+    MainWorker().IterationDepth = 5;
     LastInfoDepth = -1;
     auto count = [&](int32_t score, int kind) {
-        return Lines(Capture([&] { PrintInfo(score, Line({e4}), kind); })).size();
+        return Lines(Capture([&] { MainWorker().PrintInfo(score, Line({e4}), kind); })).size();
     };
     EXPECT_EQ(count(40, INFO_EXACT), 1u);
     EXPECT_EQ(count(40, INFO_EXACT), 0u);  // same depth, move and score
@@ -382,7 +387,7 @@ TEST_F(Search, InfoLineSuppression) {
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_EXACT), 1u);
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_EXACT), 0u);
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 1u);  // the final line comes even as a repeat of a mate
-    IterationDepth = 6;
+    MainWorker().IterationDepth = 6;
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 1u);
     // below the display threshold only mate and final lines are shown
     MIN_TIME_TO_SHOW_STATS = 3600000;
@@ -400,7 +405,7 @@ TEST_F(Search, NoLegalMoveAtTheRoot) {
         Setup(fen);
         SearchLimits.DepthLimit = 5;
         EXPECT_EQ(Capture([] { RunSearch(); }), expected) << fen;
-        EXPECT_EQ(BestMove, 0u);
+        EXPECT_EQ(MainWorker().BestMove, 0u);
     }
 }
 
@@ -481,19 +486,20 @@ TEST_F(Search, MateScoresEndTheIterations) {
             Setup(c.fen);
             SearchLimits.DepthLimit = d;
             Capture([] { RunSearch(); });
-            if (ends ? BestScore == c.score : isMate(BestScore)) found = d;
+            if (ends ? MainWorker().BestScore == c.score : isMate(MainWorker().BestScore)) found = d;
         }
         ASSERT_NE(found, 0) << c.fen;
         Setup(c.fen);
         SearchLimits.DepthLimit = found + 4;
         Capture([] { RunSearch(); });
         if (ends) {
-            EXPECT_EQ(BestScore, c.score) << c.fen;
+            EXPECT_EQ(MainWorker().BestScore, c.score) << c.fen;
         } else {
-            const bool longMate = isMate(BestScore) && BestScore <= MATE_SCORE - 6 && BestScore >= 5 - MATE_SCORE;
-            EXPECT_TRUE(longMate) << c.fen << " " << BestScore;
+            const bool longMate = isMate(MainWorker().BestScore) && MainWorker().BestScore <= MATE_SCORE - 6 &&
+                                  MainWorker().BestScore >= 5 - MATE_SCORE;
+            EXPECT_TRUE(longMate) << c.fen << " " << MainWorker().BestScore;
         }
-        EXPECT_EQ(IterationDepth, ends ? found : found + 4) << c.fen;
+        EXPECT_EQ(MainWorker().IterationDepth, ends ? found : found + 4) << c.fen;
     }
 }
 
@@ -504,7 +510,7 @@ TEST_F(Search, StoppedBeforeAnyRootMoveGivesOnlyBestmove) {
     SearchLimits.DepthLimit = 0;
     const auto lines = Lines(Capture([] { RunSearch(); }));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "bestmove " + MoveToUci(EntryMove(RootMoves.Entries[0])));
+    EXPECT_EQ(lines[0], "bestmove " + MoveToUci(EntryMove(MainWorker().RootMoves.Entries[0])));
 }
 
 TEST_F(Search, SingleLegalMoveAnswersAtOnce) {

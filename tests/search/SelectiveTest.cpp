@@ -47,7 +47,7 @@ TEST(SearchTables, MarginsAndCounts) {
 // Rh8 mates whatever black does; the history puts it first among the quiet moves so that late-move
 // pruning in the nodes below keeps it.
 const char* const ROOK_MATE = "k7/8/1K6/3p4/8/8/8/7R w - - 0 1";
-static void PreferRookMate() { History[ROOK][63] = 12000; }
+static void PreferRookMate() { MainWorker().History[ROOK][63] = 12000; }
 
 class Selective : public SearchFixture {
   protected:
@@ -76,9 +76,9 @@ TEST_F(Selective, NodePruningNeedsPiecesBesidePawns) {
         PrepareNode(2);
         const int32_t beta = Evaluate() - 400;
         TPv pv;
-        const int32_t v = AlphaBeta(false, beta - 1, beta, 3, 2, pv, false, 0, false);
+        const int32_t v = MainWorker().AlphaBeta(false, beta - 1, beta, 3, 2, pv, false, 0, false);
         EXPECT_GE(v, beta) << c.fen;
-        EXPECT_EQ(SearchLimits.NodeCount == 1, c.pruned) << c.fen << " nodes " << SearchLimits.NodeCount;
+        EXPECT_EQ(MainWorker().NodeCount == 1, c.pruned) << c.fen << " nodes " << MainWorker().NodeCount;
         if (c.pruned) {
             EXPECT_EQ(v, Evaluate());
         }
@@ -101,8 +101,8 @@ TEST_F(Selective, MoveCountPruningAtDepthOne) {
         PrepareNode(2, c.improving ? NO_SCORE : 30000);
         const int32_t alpha = Evaluate() + 150;  // above every child, below the futility margin
         TPv pv;
-        AlphaBeta(false, alpha, alpha + 1, 1, 2, pv, true, 0, false);
-        EXPECT_EQ(SearchLimits.NodeCount, 1 + c.searched) << c.fen << " improving " << c.improving;
+        MainWorker().AlphaBeta(false, alpha, alpha + 1, 1, 2, pv, true, 0, false);
+        EXPECT_EQ(MainWorker().NodeCount, 1 + c.searched) << c.fen << " improving " << c.improving;
     }
 }
 
@@ -112,12 +112,12 @@ TEST_F(Selective, NullMoveMateScoreIsReturnedAsBeta) {
     Setup(ROOK_MATE);
     const int32_t beta = PrepareNullMoveNode();
     TPv pv;
-    EXPECT_EQ(AlphaBeta(false, beta - 1, beta, 7, 2, pv, false, 0, false), beta);
+    EXPECT_EQ(MainWorker().AlphaBeta(false, beta - 1, beta, 7, 2, pv, false, 0, false), beta);
     // a PV node makes no null move and finds the mate itself
     Setup(ROOK_MATE);
     PreferRookMate();
     PrepareNode(2);
-    EXPECT_EQ(AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 7, 2, pv, false, 0, false), MATE_SCORE - 3);
+    EXPECT_EQ(MainWorker().AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 7, 2, pv, false, 0, false), MATE_SCORE - 3);
 }
 
 // From depth 12 a null-move cut-off is verified by a search of the same node without null moves for that side.
@@ -129,10 +129,10 @@ TEST_F(Selective, NullMoveVerificationFromDepthTwelve) {
         Setup(ROOK_MATE);
         const int32_t beta = PrepareNullMoveNode();
         TPv pv;
-        EXPECT_EQ(AlphaBeta(false, beta - 1, beta, depth, 2, pv, false, 0, false), beta) << depth;
-        EXPECT_EQ(NmpMinPly, 0);
-        EXPECT_EQ(NmpColor, -1);
-        nodes[i] = SearchLimits.NodeCount;
+        EXPECT_EQ(MainWorker().AlphaBeta(false, beta - 1, beta, depth, 2, pv, false, 0, false), beta) << depth;
+        EXPECT_EQ(MainWorker().NmpMinPly, 0);
+        EXPECT_EQ(MainWorker().NmpColor, -1);
+        nodes[i] = MainWorker().NodeCount;
     }
     // the verification at depth 12 is an extra search beside the null move's own
     EXPECT_GT(nodes[1], nodes[0]);
@@ -155,7 +155,7 @@ TEST_F(Selective, MultiCutReturnsSingularBeta) {
     StoreHash(Position.Key, ttValue, depth, BOUND_LOWER, kingMove, Evaluate());
     PrepareNode(2);
     TPv pv;
-    EXPECT_EQ(AlphaBeta(true, -1000, 50, depth, 2, pv, false, 0, false), ttValue - 3 * depth);
+    EXPECT_EQ(MainWorker().AlphaBeta(true, -1000, 50, depth, 2, pv, false, 0, false), ttValue - 3 * depth);
     EXPECT_EQ(pv.Length, 0);
 }
 
@@ -168,9 +168,9 @@ TEST_F(Selective, LosingCaptureIsSkippedAfterTheFirstMove) {
     PrepareNode(2, 30000);
     TPv pv;
     const int32_t alpha = Evaluate() + 150;
-    AlphaBeta(false, alpha, alpha + 1, 1, 2, pv, true, 0, false);
+    MainWorker().AlphaBeta(false, alpha, alpha + 1, 1, 2, pv, true, 0, false);
     // not improving at depth 1: two quiet moves searched, the losing capture (-2414 < -206) skipped
-    EXPECT_EQ(SearchLimits.NodeCount, 3u);
+    EXPECT_EQ(MainWorker().NodeCount, 3u);
 }
 
 // The exact thresholds of the two shallow cut-offs. Reverse futility returns the static score without
@@ -200,10 +200,10 @@ TEST_F(Selective, ReverseFutilityAndRazoringThresholds) {
         const int32_t alpha = staticEval + c.alphaOffset;
         const int32_t beta = c.pvNode ? alpha + 200 : alpha + 1;
         TPv pv;
-        const int32_t v = AlphaBeta(c.pvNode, alpha, beta, c.depth, 2, pv, false, 0, false);
+        const int32_t v = MainWorker().AlphaBeta(c.pvNode, alpha, beta, c.depth, 2, pv, false, 0, false);
         const std::string what = "depth " + std::to_string(c.depth) + " improving " + std::to_string(c.improving) +
                                  " pv " + std::to_string(c.pvNode) + " offset " + std::to_string(c.alphaOffset);
-        EXPECT_EQ(SearchLimits.NodeCount == 1, c.expect == REVERSE_FUTILITY) << what;
+        EXPECT_EQ(MainWorker().NodeCount == 1, c.expect == REVERSE_FUTILITY) << what;
         if (c.expect == REVERSE_FUTILITY) {
             EXPECT_EQ(v, staticEval) << what;
         }

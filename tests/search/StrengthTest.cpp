@@ -64,7 +64,7 @@ TEST_F(LimitedSearch, SearchKeepsToTheBudget) {
         const std::vector<std::string> lines = Lines(Capture([] { RunSearch(); }));
         ASSERT_FALSE(lines.empty());
         // a node limit is checked every (limit mod 16384) nodes, so the count may run past it by that much
-        EXPECT_LE(SearchLimits.NodeCount, StrengthNodeBudget(elo) + 16384) << elo;
+        EXPECT_LE(MainWorker().NodeCount, StrengthNodeBudget(elo) + 16384) << elo;
         EXPECT_EQ(SearchLimits.NodeLimit, NO_NODE_LIMIT) << elo;
         ASSERT_EQ(lines.back().rfind("bestmove ", 0), 0u);
         EXPECT_TRUE(IsLegalRootMove(lines.back().substr(9))) << lines.back();
@@ -99,7 +99,7 @@ TEST_F(LimitedSearch, TopOfTheScaleIsTheFullSearch) {
         StrengthElo = MAX_STRENGTH_ELO;
         SearchLimits.DepthLimit = 8;
         Capture([] { RunSearch(); });
-        return SearchLimits.NodeCount;
+        return MainWorker().NodeCount;
     };
     EXPECT_EQ(nodesAtDepth(true), nodesAtDepth(false));
 }

@@ -9,6 +9,8 @@
 #include "SearchFixture.h"
 #include "frontend/EngineProcess.h"
 #include "frontend/GameRecord.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/Tablebase.h"
 
 #ifdef TORVEX_SYZYGY
@@ -111,7 +113,7 @@ class Tablebase : public SearchFixture {
         SearchLimits.DepthLimit = 128;
         SearchLimits.SuiteMode = false;
         Capture([] { RunSearch(); });
-        return BestMove != 0 && ReadMove(MoveToUci(BestMove));
+        return MainWorker().BestMove != 0 && ReadMove(MoveToUci(MainWorker().BestMove));
     }
 };
 
@@ -194,10 +196,10 @@ TEST_F(Tablebase, SearchStoresTheVerdictWithItsBound) {
         Setup(c.fen);
         PrepareNode(2);
         TPv pv;
-        const uint64_t hits = SearchLimits.TbHits;
+        const uint64_t hits = MainWorker().TbHits;
         // A null window around the draw: every verdict decides it.
-        EXPECT_EQ(AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), c.value) << c.fen;
-        EXPECT_EQ(SearchLimits.TbHits, hits + 1) << c.fen;
+        EXPECT_EQ(MainWorker().AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), c.value) << c.fen;
+        EXPECT_EQ(MainWorker().TbHits, hits + 1) << c.fen;
         THashEntry e;
         ASSERT_GE(ProbeHash(Position.Key, e), 0) << c.fen;
         EXPECT_EQ(e.value, c.value) << c.fen;

@@ -1,10 +1,11 @@
 // Search threads: each has its own position, stack, histories and evaluation tables; the pool searches
 // with several of them.
-#include <thread>
+#include <memory>
 
 #include "SearchFixture.h"
 #include "eval/UnitEval.h"
 #include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 
 namespace {
 
@@ -14,24 +15,26 @@ struct TResult {
     uint64_t nodes;
     TMove move;
     int32_t score;
+    bool operator==(const TResult&) const = default;
 };
 
-// A fixed-depth search of fen on the calling thread, from the state it has.
-TResult SearchToDepth(const char* fen, int depth) {
+// A fixed-depth search of fen by the given worker, from the state it has, with an empty table.
+TResult SearchToDepth(TSearchWorker& worker, const char* fen, int depth) {
     SetFen(fen, false);
+    ClearHash();
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.DepthLimit = depth;
     SearchLimits.SuiteMode = false;
-    SearchLimits.HashAge = 0;
-    PrepareSearch();
-    RootMoveCount = GenerateLegal(0, RootMoves);
-    IterativeDeepening();
-    return {SearchLimits.NodeCount, BestMove, BestScore};
+    HashAge = 0;
+    PrepareSearch(worker);
+    worker.RootMoveCount = GenerateLegal(0, worker.RootMoves);
+    worker.IterativeDeepening();
+    return {worker.NodeCount, worker.BestMove, worker.BestScore};
 }
 
-bool HistoryIsEmpty() {
-    for (const auto& row : History)
+bool HistoryIsEmpty(const TSearchWorker& worker) {
+    for (const auto& row : worker.History)
         for (int32_t v : row)
             if (v != 0) return false;
     return true;
@@ -41,32 +44,25 @@ bool HistoryIsEmpty() {
 
 class SearchThreads : public SearchFixture {};
 
-TEST_F(SearchThreads, AnotherThreadSearchesWithItsOwnStateAndLeavesTheMainThreadsAlone) {
-    // The same search on a fresh second thread (empty table both times) visits exactly the same nodes, and
-    // neither the main thread's position nor its histories see any of it.
+TEST_F(SearchThreads, TwoWorkersInOneThreadKeepTheirOwnState) {
+    // A fresh worker B searches exactly as a fresh A did, though A's histories are full by then; and A's
+    // next search is the one a worker that never saw B makes after the same first search.
     MIN_TIME_TO_SHOW_STATS = MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
-    NewGame();
-    const TResult onMain = SearchToDepth(MIDDLEGAME, 9);
-    ASSERT_NE(onMain.move, 0u);
-    EXPECT_FALSE(HistoryIsEmpty());
-
-    NewGame();
-    const _hash mainKey = Position.Key;
-    TResult onHelper{};
-    bool helperHistoryWasEmpty = false;
-    std::thread helper([&] {
-        AttachThreadHistory();
-        AttachThreadEvalTables();
-        helperHistoryWasEmpty = HistoryIsEmpty();
-        onHelper = SearchToDepth(MIDDLEGAME, 9);
-    });
-    helper.join();
-    EXPECT_TRUE(helperHistoryWasEmpty);
-    EXPECT_EQ(onHelper.nodes, onMain.nodes);
-    EXPECT_EQ(onHelper.move, onMain.move);
-    EXPECT_EQ(onHelper.score, onMain.score);
-    EXPECT_EQ(Position.Key, mainKey);
-    EXPECT_TRUE(HistoryIsEmpty());
+    const auto a = std::make_unique<TSearchWorker>(0);
+    const auto b = std::make_unique<TSearchWorker>(0);
+    const auto control = std::make_unique<TSearchWorker>(0);
+    for (const char* fen : {MIDDLEGAME, "8/2p5/8/2kPKp1p/2p4P/2P5/3P4/8 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        const TResult first = SearchToDepth(*a, fen, 9);
+        ASSERT_NE(first.move, 0u);
+        EXPECT_FALSE(HistoryIsEmpty(*a));
+        EXPECT_TRUE(HistoryIsEmpty(*b));
+        EXPECT_EQ(SearchToDepth(*b, fen, 9), first);
+        const TResult again = SearchToDepth(*a, fen, 9);
+        EXPECT_EQ(SearchToDepth(*control, fen, 9), first);
+        EXPECT_EQ(SearchToDepth(*control, fen, 9), again);
+        for (TSearchWorker* w : {a.get(), b.get(), control.get()}) w->ClearHistory();
+    }
 }
 
 class SearchThreadPool : public SearchFixture {
@@ -106,8 +102,8 @@ TEST_F(SearchThreadPool, LegalBestMovesAndSaneScoresWithSeveralThreads) {
             if (*c.move) {
                 EXPECT_EQ(answer, std::string("bestmove ") + c.move);
             }
-            EXPECT_GE(BestScore, c.minScore);
-            EXPECT_LE(BestScore, c.maxScore);
+            EXPECT_GE(MainWorker().BestScore, c.minScore);
+            EXPECT_LE(MainWorker().BestScore, c.maxScore);
         }
     }
 }
@@ -125,11 +121,11 @@ TEST_F(SearchThreadPool, PoolSizeFollowsTheOptionWithinItsRange) {
     SearchLimits.DepthLimit = 6;
     MIN_TIME_TO_SHOW_STATS = MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
     Capture([] { RunSearch(); });
-    EXPECT_NE(BestMove, 0u);
+    EXPECT_NE(MainWorker().BestMove, 0u);
     NewGame();
-    EXPECT_TRUE(HistoryIsEmpty());
+    EXPECT_TRUE(HistoryIsEmpty(MainWorker()));
     Setup("r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9");
     SearchLimits.DepthLimit = 6;
     Capture([] { RunSearch(); });
-    EXPECT_NE(BestMove, 0u);
+    EXPECT_NE(MainWorker().BestMove, 0u);
 }
