@@ -1,14 +1,18 @@
 #include "tools/DataFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "search/UnitHash.h"
+
 namespace {
 
 constexpr char DATA_MAGIC[8] = {'T', 'V', 'X', 'D', 'A', 'T', 'A', '\0'};
-constexpr int MAX_DATA_SCORE = 32000;  // a stored score is no mate score and fits well inside int16
+// The generator leaves mate scores out; won endings score up to just below them.
+constexpr int MAX_DATA_SCORE = MATE_BOUND - 1;
 
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
@@ -152,6 +156,24 @@ void CloseDataFile(TDataFile& file) {
 
 uint64_t ReadDataRecords(TDataFile& file, TDataRecord* out, uint64_t count) {
     return file.File ? std::fread(out, sizeof(TDataRecord), count, file.File) : 0;
+}
+
+std::vector<std::string> ListDataFiles(const std::vector<std::string>& items) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const std::string& item : items) {
+        std::error_code ec;
+        if (!fs::is_directory(item, ec)) {
+            files.push_back(item);
+            continue;
+        }
+        std::vector<std::string> inside;
+        for (const auto& entry : fs::directory_iterator(item, ec))
+            if (entry.path().extension() == ".bin") inside.push_back(entry.path().string());
+        std::sort(inside.begin(), inside.end());
+        files.insert(files.end(), inside.begin(), inside.end());
+    }
+    return files;
 }
 
 bool ReadAllDataRecords(const std::string& path, std::vector<TDataRecord>& out, std::string& error) {

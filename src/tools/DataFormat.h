@@ -60,6 +60,9 @@ void CloseDataFile(TDataFile& file);
 // Reads up to `count` records; returns how many were read.
 uint64_t ReadDataRecords(TDataFile& file, TDataRecord* out, uint64_t count);
 
+// The files named, a folder standing for its .bin files in name order.
+std::vector<std::string> ListDataFiles(const std::vector<std::string>& items);
+
 // Reads all whole records of a data file (header checked); false with a message naming the file.
 bool ReadAllDataRecords(const std::string& path, std::vector<TDataRecord>& out, std::string& error);
 

@@ -1,16 +1,22 @@
-// The network trainer: float weights, hand-written gradients, Adam, batches split over threads;
-// quantised to the engine's integers at the end.
+// The network trainer: the 32-byte records stay in memory and become inputs batch by batch, in an
+// order shuffled across all files every epoch; threads share each batch and then each update (AdamW,
+// weights clipped to what the quantised network holds); the rate warms up and then follows a cosine
+// or drops by steps; a checkpoint after every epoch lets a stopped run resume.
 //
 // Loss: (sigmoid(out x SCALE / K) - target)^2 with target = (1 - w) sigmoid(score / K) + w result,
 // score and result from the side to move's view; K is fitted to the data's results unless given.
 #include "tools/Train.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
+#include <mutex>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,85 +26,154 @@
 #include "eval/Nnue.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
+#include "tools/TrainNet.h"
 
 namespace {
-
-constexpr int H = NNUE_HIDDEN;
-constexpr int MAX_PIECES = 32;
-// Limits kept by the quantised network: 32 feature weights and the bias fit an int16 accumulator,
-// output weights stay within 127 / QB.
-constexpr float FEATURE_WEIGHT_LIMIT = 1.98f;
-constexpr float OUTPUT_WEIGHT_LIMIT = 127.0f / NNUE_QB;
 
 struct TTrainOptions {
     std::string Out;
     std::string FloatOut;
+    std::string Checkpoint;  // default: Out + ".ckpt"
+    std::string Resume;
     std::vector<std::string> Data;
+    int Hidden = NNUE_HIDDEN;
     int Epochs = 10;
+    int StopAfter = 0;  // epochs to train in this run before stopping (0: to the end)
     int Batch = 16384;
     int Threads = 4;
     double Lr = 1e-3;
-    double LrDrop = 0.3;  // the rate is multiplied by this after each third of the epochs
+    bool Cosine = true;   // else step drops
+    double LrEnd = 0.02;  // the cosine's last rate, as a share of Lr
+    double LrDrop = 0.3;  // step drops: the rate is multiplied by this ...
+    int DropEvery = 0;    // ... every this many epochs (0: a third of the run)
+    int Warmup = 500;     // batches of linear warm-up (at most a tenth of the run)
+    double WeightDecay = 0.01;
     double ResultWeight = 0.3;
     double K = 0;
     int MaxScore = 3000;
-    double HeldOut = 0.05;
+    double HeldOut = 0.02;
     bool Mirror = false;
     uint64_t Seed = 1;
 };
 
-// The float network; the same layout serves the gradients and Adam's moments.
-struct TParams {
-    std::vector<float> W;   // [input][hidden]
-    std::vector<float> B;   // [hidden]
-    std::vector<float> OW;  // [2][hidden]: side to move's half first
-    float OB = 0;
-    TParams() : W(NNUE_INPUTS * H, 0.0f), B(H, 0.0f), OW(2 * H, 0.0f) {}
-    void Zero() {
-        std::fill(W.begin(), W.end(), 0.0f);
-        std::fill(B.begin(), B.end(), 0.0f);
-        std::fill(OW.begin(), OW.end(), 0.0f);
-        OB = 0;
-    }
-};
-
-struct TSample {
-    int16_t White[MAX_PIECES];  // feature indices from White's view
-    int8_t Count;
-    int8_t Stm;
-    int16_t Score;
-    float Result;  // side to move's view: 1 won, 0.5 drawn, 0 lost
-};
+constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-8;
+constexpr double PROGRESS_SECONDS = 10;
+constexpr size_t SAMPLE_CHUNK = 64, UPDATE_CHUNK = 4096;
 
 double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
-// The inputs of a decoded board as each side sees them; mirrored, the files are reversed.
-void Features(const int board[64], bool mirror, TSample& s) {
-    int n = 0;
-    for (int sq = 0; sq < 64 && n < MAX_PIECES; ++sq) {
-        const int code = board[sq];
-        if (!code) continue;
-        const int colour = code >> 3, type = code & 7;
-        const int at = mirror ? sq ^ 7 : sq;
-        s.White[n] = static_cast<int16_t>((colour * 6 + type - 1) * 64 + at);
-        ++n;
+uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Every thread waits here until all have come.
+class TBarrier {
+  public:
+    explicit TBarrier(int count) : Count(count) {}
+    void Wait() {
+        std::unique_lock<std::mutex> lock(Mutex);
+        const uint64_t generation = Generation;
+        if (++Waiting == Count) {
+            Waiting = 0;
+            ++Generation;
+            Done.notify_all();
+            return;
+        }
+        Done.wait(lock, [&] { return Generation != generation; });
     }
-    s.Count = static_cast<int8_t>(n);
+
+  private:
+    std::mutex Mutex;
+    std::condition_variable Done;
+    int Count, Waiting = 0;
+    uint64_t Generation = 0;
+};
+
+std::string Duration(double seconds) {
+    char text[32];
+    if (seconds < 120) std::snprintf(text, sizeof(text), "%.0f s", seconds);
+    else if (seconds < 7200) std::snprintf(text, sizeof(text), "%.1f min", seconds / 60);
+    else std::snprintf(text, sizeof(text), "%.1f h", seconds / 3600);
+    return text;
 }
 
-bool ReadRecords(const std::string& path, std::vector<TDataRecord>& out) {
+// The data: records kept in memory as read, the last share of each file held out for validation.
+struct TTrainData {
+    std::vector<TDataRecord> Train, Held;
+    uint64_t Read = 0, OverMaxScore = 0;
+};
+
+// Reads and checks every record; a file with a bad one is refused with its name, the record's number
+// (from 1) and the reason.
+bool LoadData(const TTrainOptions& o, TTrainData& data) {
+    const std::vector<std::string> files = ListDataFiles(o.Data);
     std::string error;
-    if (ReadAllDataRecords(path, out, error)) return true;
-    std::fprintf(stderr, "train: %s\n", error.c_str());
-    return false;
+    uint64_t total = 0;
+    for (const std::string& path : files) {
+        TDataFile f;
+        if (!OpenDataFile(path, f, error)) {
+            std::fprintf(stderr, "train: %s\n", error.c_str());
+            return false;
+        }
+        total += f.Records;
+        CloseDataFile(f);
+    }
+    data.Train.reserve(total - static_cast<uint64_t>(total * o.HeldOut) + files.size());
+    data.Held.reserve(static_cast<uint64_t>(total * o.HeldOut) + files.size());
+    std::vector<TDataRecord> chunk(1 << 16);
+    for (const std::string& path : files) {
+        TDataFile f;
+        if (!OpenDataFile(path, f, error)) {
+            std::fprintf(stderr, "train: %s\n", error.c_str());
+            return false;
+        }
+        const uint64_t firstHeld = f.Records - static_cast<uint64_t>(f.Records * o.HeldOut);
+        uint64_t kept = 0;
+        for (uint64_t at = 0; at < f.Records;) {
+            const uint64_t n = ReadDataRecords(f, chunk.data(), std::min<uint64_t>(chunk.size(), f.Records - at));
+            if (n == 0) {
+                std::fprintf(stderr, "train: %s: read error at record %llu\n", path.c_str(),
+                             static_cast<unsigned long long>(at + 1));
+                CloseDataFile(f);
+                return false;
+            }
+            for (uint64_t i = 0; i < n; ++i, ++at) {
+                const TDataRecord& r = chunk[i];
+                if (!CheckDataRecord(r, error)) {
+                    std::fprintf(stderr, "train: %s: record %llu: %s\n", path.c_str(),
+                                 static_cast<unsigned long long>(at + 1), error.c_str());
+                    CloseDataFile(f);
+                    return false;
+                }
+                if (std::abs(r.Score) >= o.MaxScore) {
+                    ++data.OverMaxScore;
+                    continue;
+                }
+                (at >= firstHeld ? data.Held : data.Train).push_back(r);
+                ++kept;
+            }
+        }
+        data.Read += f.Records;
+        std::printf("%s: %llu %s records, %llu kept\n", path.c_str(), static_cast<unsigned long long>(f.Records),
+                    DataSourceName(f.Header.Source), static_cast<unsigned long long>(kept));
+        CloseDataFile(f);
+    }
+    return true;
 }
 
-// The K for which sigmoid(score / K) predicts the results best (golden-section search).
-double FitScale(const std::vector<TSample>& samples) {
+double StmResult(const TDataRecord& r) { return (r.SideToMove == WHITE ? r.Result : 2 - r.Result) / 2.0; }
+
+// The K for which sigmoid(score / K) predicts the results best (golden-section search), on at most a
+// million records spread over the data.
+double FitScale(const std::vector<TDataRecord>& records) {
+    const size_t stride = std::max<size_t>(1, records.size() / 1000000);
     auto error = [&](double k) {
         double e = 0;
-        for (const TSample& s : samples) {
-            const double d = Sigmoid(s.Score / k) - s.Result;
+        for (size_t i = 0; i < records.size(); i += stride) {
+            const double d = Sigmoid(records[i].Score / k) - StmResult(records[i]);
             e += d * d;
         }
         return e;
@@ -112,159 +187,251 @@ double FitScale(const std::vector<TSample>& samples) {
     return (lo + hi) / 2;
 }
 
-// One sample forward and, with grad, backward (adding into grad). Returns the squared error.
-template <int Variant>
-__attribute__((always_inline)) inline double StepOf(const TParams& p, const TSample& s, double k, double resultWeight,
-                                                    TParams* grad) {
-    alignas(32) float acc[2][H];  // [0] side to move, [1] the other side
-    // Black's view: colours exchanged, the board flipped
-    int16_t black[MAX_PIECES];
-    for (int i = 0; i < s.Count; ++i) black[i] = static_cast<int16_t>((s.White[i] + 384) % 768 ^ 56);
-    const int16_t* lists[2] = {s.Stm == WHITE ? s.White : black, s.Stm == WHITE ? black : s.White};
-    for (int h = 0; h < 2; ++h) {
-        float* a = acc[h];
-        std::memcpy(a, p.B.data(), sizeof(float) * H);
-        for (int i = 0; i < s.Count; ++i) {
-            const float* row = &p.W[static_cast<size_t>(lists[h][i]) * H];
-            for (int j = 0; j < H; ++j) a[j] += row[j];
-        }
-    }
-    float out = p.OB;
-    for (int h = 0; h < 2; ++h) {
-        const float* w = &p.OW[h * H];
-        for (int j = 0; j < H; ++j) {
-            const float c = std::clamp(acc[h][j], 0.0f, 1.0f);
-            out += w[j] * c * c;
-        }
-    }
-    const double scale = NNUE_SCALE / k;
-    const double predicted = Sigmoid(out * scale);
-    const double target = (1 - resultWeight) * Sigmoid(s.Score / k) + resultWeight * s.Result;
-    const double diff = predicted - target;
-    if (!grad) return diff * diff;
-
-    const float g = static_cast<float>(2 * diff * predicted * (1 - predicted) * scale);
-    grad->OB += g;
-    for (int h = 0; h < 2; ++h) {
-        const float* w = &p.OW[h * H];
-        float* gw = &grad->OW[h * H];
-        alignas(32) float d[H];
-        for (int j = 0; j < H; ++j) {
-            const float x = acc[h][j];
-            const float c = std::clamp(x, 0.0f, 1.0f);
-            gw[j] += g * c * c;
-            d[j] = (x > 0.0f && x < 1.0f) ? g * w[j] * 2.0f * x : 0.0f;
-        }
-        for (int j = 0; j < H; ++j) grad->B[j] += d[j];
-        for (int i = 0; i < s.Count; ++i) {
-            float* row = &grad->W[static_cast<size_t>(lists[h][i]) * H];
-            for (int j = 0; j < H; ++j) row[j] += d[j];
-        }
-    }
-    return diff * diff;
-}
-
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
-// The same loops compiled for AVX2 and FMA, used where the processor has them.
-__attribute__((target("avx2,fma"))) double StepAvx2(const TParams& p, const TSample& s, double k, double resultWeight,
-                                                    TParams* grad) {
-    return StepOf<1>(p, s, k, resultWeight, grad);
-}
-const bool HasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#endif
-
-double Step(const TParams& p, const TSample& s, double k, double resultWeight, TParams* grad) {
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
-    if (HasAvx2) return StepAvx2(p, s, k, resultWeight, grad);
-#endif
-    return StepOf<0>(p, s, k, resultWeight, grad);
-}
-
-struct TAdam {
-    TParams M, V;
-    int T = 0;
-    void Update(std::vector<float>& w, const std::vector<float>& g, std::vector<float>& m, std::vector<float>& v,
-                double lr, float limit) {
-        const double c1 = 1 - std::pow(0.9, T), c2 = 1 - std::pow(0.999, T);
-        for (size_t i = 0; i < w.size(); ++i) {
-            m[i] = 0.9f * m[i] + 0.1f * g[i];
-            v[i] = 0.999f * v[i] + 0.001f * g[i] * g[i];
-            const double step = lr * (m[i] / c1) / (std::sqrt(v[i] / c2) + 1e-8);
-            w[i] = std::clamp(static_cast<float>(w[i] - step), -limit, limit);
-        }
-    }
-    void Apply(TParams& p, const TParams& g, double lr) {
-        ++T;
-        Update(p.W, g.W, M.W, V.W, lr, FEATURE_WEIGHT_LIMIT);
-        Update(p.B, g.B, M.B, V.B, lr, 1e9f);
-        Update(p.OW, g.OW, M.OW, V.OW, lr, OUTPUT_WEIGHT_LIMIT);
-        std::vector<float> ob{p.OB}, gob{g.OB}, mob{M.OB}, vob{V.OB};
-        Update(ob, gob, mob, vob, lr, 1e9f);
-        p.OB = ob[0];
-        M.OB = mob[0];
-        V.OB = vob[0];
-    }
+// The checkpoint: the network, the optimiser's moments and where the run stands.
+struct TCheckpoint {
+    int32_t Hidden = 0, EpochsDone = 0;
+    uint64_t Step = 0, TrainRecords = 0;
+    double K = 0;
 };
+constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK1";
 
-// Mean error over samples, split over threads.
-double MeanError(const TParams& p, const std::vector<TSample>& samples, const TTrainOptions& o, double k) {
-    std::vector<double> sums(o.Threads, 0.0);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < o.Threads; ++t)
-        pool.emplace_back([&, t] {
-            for (size_t i = t; i < samples.size(); i += o.Threads)
-                sums[t] += Step(p, samples[i], k, o.ResultWeight, nullptr);
-        });
-    for (std::thread& th : pool) th.join();
-    double total = 0;
-    for (double s : sums) total += s;
-    return samples.empty() ? 0 : total / samples.size();
+bool WriteCheckpoint(const std::string& path, const TCheckpoint& c, const TTrainNet<float>& net,
+                     const std::vector<float>& m, const std::vector<float>& v) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(CHECKPOINT_MAGIC, 8, 1, f) == 1 && std::fwrite(&c, sizeof(c), 1, f) == 1;
+    for (const std::vector<float>* a : {&net.P, &m, &v})
+        ok = ok && std::fwrite(a->data(), sizeof(float), a->size(), f) == a->size();
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temporary, path, ec);
+    return ok && !ec;
 }
 
-template <typename T>
-void Put(std::ofstream& out, const T* values, size_t n) {
-    out.write(reinterpret_cast<const char*>(values), static_cast<std::streamsize>(n * sizeof(T)));
+std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, TTrainNet<float>& net, std::vector<float>& m,
+                           std::vector<float>& v) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "cannot open";
+    char magic[8];
+    if (std::fread(magic, 8, 1, f) != 1 || std::memcmp(magic, CHECKPOINT_MAGIC, 8) != 0 ||
+        std::fread(&c, sizeof(c), 1, f) != 1 || c.Hidden < 1 || c.Hidden > TRAIN_MAX_HIDDEN) {
+        std::fclose(f);
+        return "not a trainer checkpoint";
+    }
+    net = TTrainNet<float>(c.Hidden);
+    m.assign(net.P.size(), 0.0f);
+    v.assign(net.P.size(), 0.0f);
+    bool ok = true;
+    for (std::vector<float>* a : {&net.P, &m, &v})
+        ok = ok && std::fread(a->data(), sizeof(float), a->size(), f) == a->size();
+    ok = ok && std::fgetc(f) == EOF;
+    std::fclose(f);
+    return ok ? std::string() : "wrong size for a checkpoint of " + std::to_string(c.Hidden) + " hidden units";
 }
 
-bool WriteNetwork(const TParams& p, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    out.write(NNUE_MAGIC, 8);
-    const int32_t header[5] = {NNUE_INPUTS, H, NNUE_QA, NNUE_QB, NNUE_SCALE};
-    Put(out, header, 5);
-    auto quantise = [](float v, double scale, double lo, double hi) {
-        return static_cast<int16_t>(std::clamp(std::nearbyint(v * scale), lo, hi));
-    };
-    std::vector<int16_t> w(p.W.size()), b(H), ow(2 * H);
-    for (size_t i = 0; i < w.size(); ++i) w[i] = quantise(p.W[i], NNUE_QA, -32767, 32767);
-    for (int i = 0; i < H; ++i) b[i] = quantise(p.B[i], NNUE_QA, -32767, 32767);
-    for (int i = 0; i < 2 * H; ++i) ow[i] = quantise(p.OW[i], NNUE_QB, -127, 127);
-    const int32_t ob = static_cast<int32_t>(std::nearbyint(p.OB * NNUE_QA * NNUE_QB));
-    Put(out, w.data(), w.size());
-    Put(out, b.data(), b.size());
-    Put(out, ow.data(), ow.size());
-    Put(out, &ob, 1);
-    return static_cast<bool>(out);
+// The quantised network, written only when every value fits; "" or the reason.
+std::string WriteNetwork(const TTrainNet<float>& net, const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::string fault = QuantiseNetwork(net, bytes);
+    if (!fault.empty()) return "no network written: " + fault;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) return "cannot write " + path;
+    return ok ? std::string() : "cannot write " + path;
 }
 
-// The float network as plain little-endian float32 in the same order (for the trainer checks).
-bool WriteFloats(const TParams& p, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    Put(out, p.W.data(), p.W.size());
-    Put(out, p.B.data(), p.B.size());
-    Put(out, p.OW.data(), p.OW.size());
-    Put(out, &p.OB, 1);
-    return static_cast<bool>(out);
+bool WriteFloats(const TTrainNet<float>& net, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(net.P.data(), sizeof(float), net.P.size(), f) == net.P.size();
+    return f && std::fclose(f) == 0 && ok;
 }
+
+class TTrainer {
+  public:
+    TTrainer(const TTrainOptions& o, const TTrainData& data, double k, TTrainNet<float>& net, std::vector<float>& m,
+             std::vector<float>& v)
+        : O(o),
+          Data(data),
+          Target{k, o.ResultWeight},
+          Net(net),
+          M(m),
+          V(v),
+          Groups(TrainParamGroups(net.Hidden)),
+          Grads(o.Threads, TTrainNet<float>(net.Hidden)),
+          BatchLoss(o.Threads, 0.0),
+          Sync(o.Threads) {
+        BatchesPerEpoch = (data.Train.size() + o.Batch - 1) / o.Batch;
+        TotalSteps = BatchesPerEpoch * o.Epochs;
+        Warmup = std::min<uint64_t>(o.Warmup, TotalSteps / 10);
+        DropEvery = o.DropEvery > 0 ? o.DropEvery : std::max(1, o.Epochs / 3);
+    }
+
+    double Rate(uint64_t step) const {
+        if (step < Warmup) return O.Lr * (step + 1) / Warmup;
+        if (!O.Cosine) return O.Lr * std::pow(O.LrDrop, static_cast<double>(step / BatchesPerEpoch / DropEvery));
+        const double progress = static_cast<double>(step - Warmup) / std::max<uint64_t>(1, TotalSteps - Warmup);
+        const double end = O.Lr * O.LrEnd;
+        return end + (O.Lr - end) * 0.5 * (1 + std::cos(3.141592653589793 * std::min(1.0, progress)));
+    }
+
+    // One epoch from the given step; false when the loss stopped being finite. trainLoss gets the mean.
+    bool Epoch(int epoch, uint64_t& step, double& trainLoss) {
+        Order.resize(Data.Train.size());
+        std::iota(Order.begin(), Order.end(), 0u);
+        std::mt19937_64 rng(Mix(O.Seed * 1000003 + epoch));
+        std::shuffle(Order.begin(), Order.end(), rng);
+        Epoch_ = epoch;
+        FirstStep = step;
+        Failed = false;
+        LossSum = 0;
+        EpochStart = std::chrono::steady_clock::now();
+        LastProgress = 0;
+        NextSample = 0;
+        std::vector<std::thread> pool;
+        for (int t = 1; t < O.Threads; ++t) pool.emplace_back([this, t] { Work(t); });
+        Work(0);
+        for (std::thread& th : pool) th.join();
+        step += BatchesPerEpoch;
+        trainLoss = LossSum / std::max<size_t>(1, Data.Train.size());
+        return !Failed;
+    }
+
+    // The mean error over records, threads sharing them.
+    double MeanLoss(const std::vector<TDataRecord>& records) const {
+        std::vector<double> sums(O.Threads, 0.0);
+        std::vector<std::thread> pool;
+        for (int t = 0; t < O.Threads; ++t)
+            pool.emplace_back([&, t] {
+                TTrainSample s;
+                for (size_t i = t; i < records.size(); i += O.Threads) {
+                    MakeTrainSample(records[i], false, s);
+                    sums[t] += TrainSampleLoss(Net, s, Target, nullptr);
+                }
+            });
+        for (std::thread& th : pool) th.join();
+        return records.empty() ? 0 : std::accumulate(sums.begin(), sums.end(), 0.0) / records.size();
+    }
+
+    uint64_t BatchesPerEpoch = 0, TotalSteps = 0, Warmup = 0;
+    int DropEvery = 1;
+
+  private:
+    // Threads take samples and then values to update in small chunks as they come free, so that one
+    // held up by the machine's other work keeps the rest waiting for no more than a chunk.
+    void Work(int t) {
+        const size_t n = Order.size(), params = Net.P.size();
+        TTrainNet<float>& grad = Grads[t];
+        TTrainSample s;
+        for (uint64_t b = 0; b < BatchesPerEpoch; ++b) {
+            const size_t first = b * O.Batch, last = std::min(n, first + O.Batch);
+            if (t == 0) NextBlock = 0;
+            double loss = 0;
+            for (size_t from; (from = NextSample.fetch_add(SAMPLE_CHUNK)) < last;)
+                for (size_t i = from; i < std::min(last, from + SAMPLE_CHUNK); ++i) {
+                    const uint64_t mirrored =
+                        O.Mirror ? Mix(O.Seed ^ (static_cast<uint64_t>(Epoch_) << 40) ^ i) & 1 : 0;
+                    MakeTrainSample(Data.Train[Order[i]], mirrored != 0, s);
+                    loss += TrainSampleLoss(Net, s, Target, &grad);
+                }
+            BatchLoss[t] = loss;
+            Sync.Wait();
+            // every thread reaches the same verdict on the batch from the same sums
+            double batchLoss = 0;
+            for (double l : BatchLoss) batchLoss += l;
+            if (!std::isfinite(batchLoss)) {
+                if (t == 0) {
+                    Failed = true;
+                    FailedBatch = b + 1;
+                }
+                break;
+            }
+            if (t == 0) NextSample = last;
+            for (size_t from; (from = NextBlock.fetch_add(UPDATE_CHUNK)) < params;)
+                Update(from, std::min(params, from + UPDATE_CHUNK), FirstStep + b, last - first);
+            Sync.Wait();
+            if (t == 0) {
+                LossSum += batchLoss;
+                Progress(b + 1, last);
+            }
+        }
+    }
+
+    // AdamW on the values [lo, hi): the threads' gradients summed (and cleared), the decay apart from
+    // the gradient, each value clipped to its group's limit.
+    void Update(size_t lo, size_t hi, uint64_t step, size_t batch) {
+        const double rate = Rate(step);
+        const double c1 = 1 - std::pow(BETA1, static_cast<double>(step + 1));
+        const double c2 = 1 - std::pow(BETA2, static_cast<double>(step + 1));
+        const float stepSize = static_cast<float>(rate / c1), root = static_cast<float>(1 / std::sqrt(c2));
+        const float inv = 1.0f / static_cast<float>(batch);
+        for (const TParamGroup& group : Groups) {
+            const size_t from = std::max(lo, group.Begin), to = std::min(hi, group.End);
+            const float decay = group.Decays ? static_cast<float>(1 - rate * O.WeightDecay) : 1.0f;
+            float* w = Net.P.data();
+            for (size_t i = from; i < to; ++i) {
+                float g = 0;
+                for (TTrainNet<float>& gt : Grads) {
+                    g += gt.P[i];
+                    gt.P[i] = 0;
+                }
+                g *= inv;
+                M[i] = static_cast<float>(BETA1) * M[i] + static_cast<float>(1 - BETA1) * g;
+                V[i] = static_cast<float>(BETA2) * V[i] + static_cast<float>(1 - BETA2) * g * g;
+                const float next = w[i] * decay - stepSize * M[i] / (std::sqrt(V[i]) * root + float(EPSILON));
+                w[i] = std::clamp(next, -group.Limit, group.Limit);
+            }
+        }
+    }
+
+    void Progress(uint64_t batches, size_t done) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - EpochStart).count();
+        if (seconds - LastProgress < PROGRESS_SECONDS || batches == BatchesPerEpoch) return;
+        LastProgress = seconds;
+        const double rate = done / std::max(seconds, 1e-9);
+        const double epochLeft = (Order.size() - done) / rate;
+        const double runLeft = epochLeft + (O.Epochs - Epoch_) * Order.size() / rate;
+        std::printf("epoch %d/%d %.1f%%: %zu samples, %.0f samples/s, loss %.6f, lr %.2e; left: epoch %s, run %s\n",
+                    Epoch_, O.Epochs, 100.0 * done / Order.size(), done, rate, LossSum / done,
+                    Rate(FirstStep + batches - 1), Duration(epochLeft).c_str(), Duration(runLeft).c_str());
+        std::fflush(stdout);
+    }
+
+    const TTrainOptions& O;
+    const TTrainData& Data;
+    TTrainTarget Target;
+    TTrainNet<float>& Net;
+    std::vector<float>&M, &V;
+    std::vector<TParamGroup> Groups;
+    std::vector<TTrainNet<float>> Grads;
+    std::vector<double> BatchLoss;
+    std::vector<uint32_t> Order;
+    TBarrier Sync;
+    std::atomic<size_t> NextSample{0}, NextBlock{0};
+    int Epoch_ = 0;
+    uint64_t FirstStep = 0;
+    double LossSum = 0, LastProgress = 0;
+    std::chrono::steady_clock::time_point EpochStart;
+
+  public:
+    bool Failed = false;
+    uint64_t FailedBatch = 0;
+};
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: torvex train --out NET.bin [options] DATA...\n"
-                 "  --epochs N (10)  --batch N (16384)  --threads N (4)  --lr X (0.001)  --lr-drop X (0.3)\n"
-                 "  --wdl X (0.3, weight of the game result in the target)  --k X (0 = fitted)\n"
-                 "  --max-score N (3000, positions scored beyond are left out)  --held-out X (0.05, the last\n"
-                 "  share of each file, for validation)  --mirror (train on each position mirrored too)\n"
-                 "  --seed N (1)  --float-out FILE (the float weights, for checks)\n");
+                 "usage: torvex train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
+                 "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
+                 "  --lr X (0.001)  --warmup N (500 batches, at most a tenth of the run)\n"
+                 "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"
+                 "  --lr-drop X (0.3) --drop-every N (epochs, default a third of the run): the step schedule\n"
+                 "  --weight-decay X (0.01, AdamW's, on the weights)  --wdl X (0.3, weight of the game result)\n"
+                 "  --k X (0 = fitted)  --max-score N (3000, positions scored beyond are left out)\n"
+                 "  --held-out X (0.02, the last share of each file, for validation)  --mirror (a random half of\n"
+                 "  the positions mirrored each epoch)  --seed N (1)  --float-out FILE (the float weights)\n"
+                 "  --checkpoint FILE (NET.bin.ckpt, written after every epoch)  --resume FILE (a checkpoint:\n"
+                 "  the run goes on from its epoch, with the same data and options)  --stop-after N (epochs, then\n"
+                 "  stop as if stopped by hand: a later --resume goes on)\n");
 }
 
 bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
@@ -286,16 +453,26 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
         const std::string value = argv[++i];
         char* end = nullptr;
         const double v = std::strtod(value.c_str(), &end);
-        const bool number = end && *end == '\0' && !value.empty();
+        const bool number = end && *end == '\0' && !value.empty() && std::isfinite(v);
         if (name == "--out") o.Out = value;
         else if (name == "--float-out") o.FloatOut = value;
+        else if (name == "--checkpoint") o.Checkpoint = value;
+        else if (name == "--resume") o.Resume = value;
+        else if (name == "--schedule" && (value == "cosine" || value == "step")) o.Cosine = value == "cosine";
+        else if (name == "--hidden" && number && v >= 64 && v <= TRAIN_MAX_HIDDEN && std::fmod(v, 64) == 0)
+            o.Hidden = static_cast<int>(v);
         else if (name == "--epochs" && number && v >= 1 && v <= 1000) o.Epochs = static_cast<int>(v);
+        else if (name == "--stop-after" && number && v >= 1 && v <= 1000) o.StopAfter = static_cast<int>(v);
         else if (name == "--batch" && number && v >= 1 && v <= 1 << 20) o.Batch = static_cast<int>(v);
-        else if (name == "--threads" && number && v >= 1 && v <= 64) o.Threads = static_cast<int>(v);
+        else if (name == "--threads" && number && v >= 1 && v <= 256) o.Threads = static_cast<int>(v);
         else if (name == "--lr" && number && v > 0 && v < 1) o.Lr = v;
+        else if (name == "--lr-end" && number && v >= 0 && v <= 1) o.LrEnd = v;
         else if (name == "--lr-drop" && number && v > 0 && v <= 1) o.LrDrop = v;
+        else if (name == "--drop-every" && number && v >= 1 && v <= 1000) o.DropEvery = static_cast<int>(v);
+        else if (name == "--warmup" && number && v >= 0 && v <= 1e7) o.Warmup = static_cast<int>(v);
+        else if (name == "--weight-decay" && number && v >= 0 && v < 1) o.WeightDecay = v;
         else if (name == "--wdl" && number && v >= 0 && v <= 1) o.ResultWeight = v;
-        else if (name == "--k" && number && v >= 0 && v < 100000) o.K = v;
+        else if (name == "--k" && number && (v == 0 || v >= 1) && v < 100000) o.K = v;
         else if (name == "--max-score" && number && v >= 1 && v <= 32767) o.MaxScore = static_cast<int>(v);
         else if (name == "--held-out" && number && v >= 0 && v < 1) o.HeldOut = v;
         else if (name == "--seed" && number && v >= 0) o.Seed = static_cast<uint64_t>(v);
@@ -308,6 +485,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
         std::fprintf(stderr, "train: --out and at least one data file are needed\n");
         return false;
     }
+    if (o.Checkpoint.empty()) o.Checkpoint = o.Out + ".ckpt";
     return true;
 }
 
@@ -322,96 +500,93 @@ int RunTrain(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
-    std::vector<TSample> train, held;
-    size_t read = 0;
-    for (const std::string& path : o.Data) {
-        std::vector<TDataRecord> records;
-        if (!ReadRecords(path, records)) {
-            std::fprintf(stderr, "train: cannot read %s\n", path.c_str());
+    TTrainNet<float> net(o.Hidden);
+    std::vector<float> m, v;
+    TCheckpoint state;
+    if (!o.Resume.empty()) {
+        const std::string fault = ReadCheckpoint(o.Resume, state, net, m, v);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "train: %s: %s\n", o.Resume.c_str(), fault.c_str());
             return 1;
         }
-        read += records.size();
-        const size_t firstHeld = records.size() - static_cast<size_t>(records.size() * o.HeldOut);
-        for (size_t i = 0; i < records.size(); ++i) {
-            const TDataRecord& r = records[i];
-            if (std::abs(r.Score) >= o.MaxScore) continue;
-            int board[64];
-            DecodeBoard(r, board);
-            TSample s;
-            s.Stm = static_cast<int8_t>(r.SideToMove & 1);
-            s.Score = r.Score;
-            const float white = r.Result / 2.0f;
-            s.Result = s.Stm == WHITE ? white : 1.0f - white;
-            Features(board, false, s);
-            if (i >= firstHeld) {
-                held.push_back(s);
-                continue;
-            }
-            train.push_back(s);
-            if (o.Mirror) {
-                Features(board, true, s);
-                train.push_back(s);
-            }
+        if (state.Hidden != o.Hidden) {
+            std::fprintf(stderr, "train: %s has %d hidden units, not %d\n", o.Resume.c_str(), state.Hidden, o.Hidden);
+            return 1;
         }
     }
-    const double k = o.K > 0 ? o.K : FitScale(train);
-    std::printf("%zu records read; %zu training samples%s, %zu held out; K %.1f; %.0f s\n", read, train.size(),
-                o.Mirror ? " (with mirrored copies)" : "", held.size(), k, seconds());
-    std::fflush(stdout);
 
-    std::mt19937_64 rng(o.Seed);
-    TParams p;
-    std::normal_distribution<float> init(0.0f, 0.05f);
-    for (float& w : p.W) w = init(rng);
-    for (float& w : p.OW) w = init(rng);
-    std::fill(p.B.begin(), p.B.end(), 0.1f);
-
-    TAdam adam;
-    std::vector<TParams> grads(o.Threads);
-    std::vector<size_t> order(train.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    double lr = o.Lr;
-    const int dropEvery = std::max(1, o.Epochs / 3);
-    for (int epoch = 1; epoch <= o.Epochs; ++epoch) {
-        std::shuffle(order.begin(), order.end(), rng);
-        double trainError = 0;
-        for (size_t first = 0; first < order.size(); first += o.Batch) {
-            const size_t last = std::min(order.size(), first + o.Batch);
-            std::vector<double> errors(o.Threads, 0.0);
-            std::vector<std::thread> pool;
-            for (int t = 0; t < o.Threads; ++t)
-                pool.emplace_back([&, t] {
-                    grads[t].Zero();
-                    for (size_t i = first + t; i < last; i += o.Threads)
-                        errors[t] += Step(p, train[order[i]], k, o.ResultWeight, &grads[t]);
-                });
-            for (std::thread& th : pool) th.join();
-            TParams& g = grads[0];
-            for (int t = 1; t < o.Threads; ++t) {
-                for (size_t i = 0; i < g.W.size(); ++i) g.W[i] += grads[t].W[i];
-                for (int i = 0; i < H; ++i) g.B[i] += grads[t].B[i];
-                for (int i = 0; i < 2 * H; ++i) g.OW[i] += grads[t].OW[i];
-                g.OB += grads[t].OB;
-            }
-            // the gradient of the batch's mean error
-            const float inv = 1.0f / static_cast<float>(last - first);
-            for (float& v : g.W) v *= inv;
-            for (float& v : g.B) v *= inv;
-            for (float& v : g.OW) v *= inv;
-            g.OB *= inv;
-            adam.Apply(p, g, lr);
-            for (double e : errors) trainError += e;
-        }
-        const double heldError = MeanError(p, held, o, k);
-        std::printf("epoch %d/%d: train %.6f held out %.6f lr %.2e %.0f s\n", epoch, o.Epochs,
-                    trainError / std::max<size_t>(1, train.size()), heldError, lr, seconds());
-        std::fflush(stdout);
-        if (epoch % dropEvery == 0) lr *= o.LrDrop;
-    }
-    if (!WriteNetwork(p, o.Out) || (!o.FloatOut.empty() && !WriteFloats(p, o.FloatOut))) {
-        std::fprintf(stderr, "train: cannot write %s\n", o.Out.c_str());
+    TTrainData data;
+    if (!LoadData(o, data)) return 1;
+    if (data.Train.empty()) {
+        std::fprintf(stderr, "train: no training positions\n");
         return 1;
     }
-    std::printf("wrote %s; %.0f s\n", o.Out.c_str(), seconds());
+    if (data.Train.size() > UINT32_MAX) {
+        std::fprintf(stderr, "train: more than %u training positions\n", UINT32_MAX);
+        return 1;
+    }
+    if (!o.Resume.empty() && state.TrainRecords != data.Train.size()) {
+        std::fprintf(stderr, "train: %s was made on %llu training positions, these files give %zu\n", o.Resume.c_str(),
+                     static_cast<unsigned long long>(state.TrainRecords), data.Train.size());
+        return 1;
+    }
+    const double k = !o.Resume.empty() ? state.K : o.K > 0 ? o.K : FitScale(data.Train);
+    if (o.Resume.empty()) {
+        InitTrainNet(net, o.Seed);
+        m.assign(net.P.size(), 0.0f);
+        v.assign(net.P.size(), 0.0f);
+        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k};
+    }
+    std::printf(
+        "%llu records read; %zu training and %zu held-out positions (%llu scored beyond %d left out); "
+        "K %.1f; %d hidden; %.0f s\n",
+        static_cast<unsigned long long>(data.Read), data.Train.size(), data.Held.size(),
+        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, seconds());
+    if (state.EpochsDone > 0) std::printf("resuming after epoch %d of %s\n", state.EpochsDone, o.Resume.c_str());
+    std::fflush(stdout);
+
+    TTrainer trainer(o, data, k, net, m, v);
+    const int lastEpoch = o.StopAfter ? std::min(o.Epochs, state.EpochsDone + o.StopAfter) : o.Epochs;
+    for (int epoch = state.EpochsDone + 1; epoch <= lastEpoch; ++epoch) {
+        const double epochStart = seconds();
+        double trainLoss = 0;
+        if (!trainer.Epoch(epoch, state.Step, trainLoss)) {
+            std::fprintf(stderr,
+                         "train: the loss is not finite in epoch %d, batch %llu; stopped, no network written (a "
+                         "smaller --lr may help)\n",
+                         epoch, static_cast<unsigned long long>(trainer.FailedBatch));
+            return 1;
+        }
+        const double epochSeconds = seconds() - epochStart;
+        const double heldLoss = trainer.MeanLoss(data.Held);
+        state.EpochsDone = epoch;
+        std::printf("epoch %d/%d: train %.6f validation %.6f lr %.2e; %.0f samples/s, epoch %s, %s in all\n", epoch,
+                    o.Epochs, trainLoss, heldLoss, trainer.Rate(state.Step - 1),
+                    data.Train.size() / std::max(epochSeconds, 1e-9), Duration(epochSeconds).c_str(),
+                    Duration(seconds()).c_str());
+        std::fflush(stdout);
+        if (!std::isfinite(heldLoss)) {
+            std::fprintf(stderr, "train: the validation loss is not finite after epoch %d; no network written\n",
+                         epoch);
+            return 1;
+        }
+        // the network of every epoch, so that a stopped run leaves one
+        const std::string fault = WriteNetwork(net, o.Out);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "train: %s\n", fault.c_str());
+            return 1;
+        }
+        if (!WriteCheckpoint(o.Checkpoint, state, net, m, v)) {
+            std::fprintf(stderr, "train: cannot write the checkpoint %s\n", o.Checkpoint.c_str());
+            return 1;
+        }
+    }
+    std::string fault = WriteNetwork(net, o.Out);
+    if (fault.empty() && !o.FloatOut.empty() && !WriteFloats(net, o.FloatOut)) fault = "cannot write " + o.FloatOut;
+    if (!fault.empty()) {
+        std::fprintf(stderr, "train: %s\n", fault.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (checkpoint %s); %s\n", o.Out.c_str(), o.Checkpoint.c_str(), Duration(seconds()).c_str());
     return 0;
 }

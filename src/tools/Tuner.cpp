@@ -97,24 +97,6 @@ bool ParseOptions(int argc, char** argv) {
     return true;
 }
 
-std::vector<std::string> DataFiles() {
-    namespace fs = std::filesystem;
-    std::vector<std::string> files;
-    for (const std::string& item : Options.Data) {
-        std::error_code ec;
-        if (!fs::is_directory(item, ec)) {
-            files.push_back(item);
-            continue;
-        }
-        std::vector<std::string> inside;
-        for (const auto& entry : fs::directory_iterator(item, ec))
-            if (entry.path().extension() == ".bin") inside.push_back(entry.path().string());
-        std::sort(inside.begin(), inside.end());
-        files.insert(files.end(), inside.begin(), inside.end());
-    }
-    return files;
-}
-
 struct TDataSet {
     std::vector<TTunePosition> Positions;
     std::vector<TTuneFeature> Features;
@@ -179,7 +161,7 @@ std::string FilesRead;
 
 bool LoadData(TDataSet& train, TDataSet& validation) {
     uint64_t taken = 0, refused = 0;
-    for (const std::string& path : DataFiles()) {
+    for (const std::string& path : ListDataFiles(Options.Data)) {
         uint64_t records = 0;
         TDataFile in;
         std::string error;

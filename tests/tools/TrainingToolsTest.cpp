@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSetup.h"
+#include "TrainingData.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
 #include "tools/DataFormat.h"
@@ -20,13 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const Fens[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R w KQ - 0 9",
-};
 
 int RunTool(int (*tool)(int, char**), std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -47,17 +41,7 @@ class TrainingTools : public ::testing::Test {
     void SetUp() override {
         dir = (fs::temp_directory_path() / ("torvex-train-" + std::to_string(::getpid()))).string();
         fs::create_directories(dir);
-        std::ofstream out(dir + "/games.bin", std::ios::binary);
-        const TDataFileHeader header = MakeDataHeader(DATA_SOURCE_SELFPLAY, DATA_EVAL_HANDMADE);
-        out.write(reinterpret_cast<const char*>(&header), sizeof(header));
-        for (int copy = 0; copy < 50; ++copy)
-            for (const char* fen : Fens) {
-                ASSERT_TRUE(SetFen(fen, false));
-                TDataRecord r = EncodePosition();
-                r.Score = static_cast<int16_t>(copy % 2 ? 120 : -80);
-                r.Result = static_cast<uint8_t>(copy % 3);
-                out.write(reinterpret_cast<const char*>(&r), sizeof(r));
-            }
+        WriteTrainingData(dir + "/games.bin", TrainingRecords(50));
     }
     void TearDown() override {
         fs::remove_all(dir);
@@ -100,12 +84,15 @@ TEST_F(TrainingTools, TrainedNetworkLoadsAndRefusesBadOptions) {
     EXPECT_EQ(fs::file_size(net), NNUE_FILE_SIZE);
     EXPECT_EQ(LoadNetworkFile(net), "");
     const std::vector<std::vector<std::string>> bad = {
-        {"torvex", "train", dir + "/games.bin"},                                 // no --out
-        {"torvex", "train", "--out", net},                                       // no data
-        {"torvex", "train", "--out", net, "--epochs", "0", dir + "/games.bin"},  // out of range
-        {"torvex", "train", "--out", net, "--lr", "fast", dir + "/games.bin"},   // not a number
-        {"torvex", "train", "--out", net, dir + "/missing.bin"},                 // no such file
-        {"torvex", "train", "--out", net, "--wdl"},                              // no value
+        {"torvex", "train", dir + "/games.bin"},                                        // no --out
+        {"torvex", "train", "--out", net},                                              // no data
+        {"torvex", "train", "--out", net, "--epochs", "0", dir + "/games.bin"},         // out of range
+        {"torvex", "train", "--out", net, "--lr", "fast", dir + "/games.bin"},          // not a number
+        {"torvex", "train", "--out", net, dir + "/missing.bin"},                        // no such file
+        {"torvex", "train", "--out", net, "--wdl"},                                     // no value
+        {"torvex", "train", "--out", net, "--hidden", "100", dir + "/games.bin"},       // not a multiple of 64
+        {"torvex", "train", "--out", net, "--schedule", "linear", dir + "/games.bin"},  // no such schedule
+        {"torvex", "train", "--out", net, "--k", "0.001", dir + "/games.bin"},          // a scale that overflows
     };
     for (const auto& args : bad) EXPECT_EQ(RunTool(RunTrain, args), 1) << args.back();
 }

@@ -1,0 +1,74 @@
+// The trainer's network: float weights of the engine's shape (eval/Nnue.h) with any hidden size, the
+// error of one position with its gradient (the backward pass written out by hand), and the quantised
+// file the engine loads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "eval/Nnue.h"
+#include "tools/DataGen.h"
+
+constexpr int TRAIN_MAX_HIDDEN = 1024;
+
+// Quantised limits the trainer keeps: 32 feature weights and the bias of a unit fit its int16
+// accumulator whatever the position, output weights the activation's int16 multiply.
+constexpr int TRAIN_FEATURE_WEIGHT_MAX = 505;
+constexpr int TRAIN_FEATURE_BIAS_MAX = 32767 - NNUE_MAX_PIECES * TRAIN_FEATURE_WEIGHT_MAX;
+
+// All parameters in one array: feature weights [input][hidden], feature biases [hidden], output
+// weights [2][hidden] (the side to move's half first), the output bias; the gradient and the
+// optimiser's moments use the same layout.
+template <typename Real>
+struct TTrainNet {
+    int Hidden = 0;
+    std::vector<Real> P;
+    explicit TTrainNet(int hidden = NNUE_HIDDEN) : Hidden(hidden), P(ParamCount(hidden), Real(0)) {}
+    static size_t ParamCount(int hidden) { return (static_cast<size_t>(NNUE_INPUTS) + 3) * hidden + 1; }
+    size_t BiasAt() const { return static_cast<size_t>(NNUE_INPUTS) * Hidden; }
+    size_t OutputAt() const { return BiasAt() + Hidden; }
+    size_t OutputBiasAt() const { return OutputAt() + 2 * static_cast<size_t>(Hidden); }
+};
+
+// The float limit of each parameter group, in the order of the array (feature weights, biases,
+// output weights, output bias): the quantised limit over its scale.
+struct TParamGroup {
+    size_t Begin, End;
+    float Limit;
+    bool Decays;  // weights decay, biases do not
+};
+std::vector<TParamGroup> TrainParamGroups(int hidden);
+
+// A position as the network's inputs: feature indices as the side to move sees the board [0] and as
+// the other side does [1].
+struct TTrainSample {
+    int16_t Features[2][NNUE_MAX_PIECES];
+    int Count;
+    float Score;   // side to move's view
+    float Result;  // side to move's view: 1 won, 0.5 drawn, 0 lost
+};
+// A checked record (CheckDataRecord) as a sample; mirrored, the files are reversed.
+void MakeTrainSample(const TDataRecord& record, bool mirror, TTrainSample& sample);
+
+// The target is (1 - ResultWeight) sigmoid(score / K) + ResultWeight x result, the prediction
+// sigmoid(output x NNUE_SCALE / K).
+struct TTrainTarget {
+    double K;
+    double ResultWeight;
+};
+
+// The squared error of one sample; with grad, its gradient is added into grad.
+double TrainSampleLoss(const TTrainNet<float>& net, const TTrainSample& sample, const TTrainTarget& target,
+                       TTrainNet<float>* grad);
+// The same in double precision (the gradient check).
+double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample, const TTrainTarget& target,
+                       TTrainNet<double>* grad);
+
+// Small random weights, biases of 0.1.
+void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
+
+// The network in the engine's file format; "" or the reason there is none: a value that is not
+// finite, or one whose quantised value would be clipped.
+std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes);

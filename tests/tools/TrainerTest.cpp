@@ -1,0 +1,220 @@
+// The network trainer: its backward pass against central differences, the records it refuses, resuming
+// from a checkpoint, and the networks it refuses to write.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSetup.h"
+#include "TrainingData.h"
+#include "eval/Nnue.h"
+#include "tools/DataFormat.h"
+#include "tools/DataGen.h"
+#include "tools/Train.h"
+#include "tools/TrainNet.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs "torvex train ARGS..."; the exit code, and what it wrote to stderr in `errors`.
+int Train(std::vector<std::string> args, std::string* errors = nullptr) {
+    args.insert(args.begin(), {"torvex", "train"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunTrain(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (errors) *errors = err;
+    return code;
+}
+
+class Trainer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { InitEngineForTests(); }
+    void SetUp() override {
+        dir = (fs::temp_directory_path() / ("torvex-trainer-" + std::to_string(::getpid()))).string();
+        fs::create_directories(dir);
+        data = dir + "/games.bin";
+        WriteTrainingData(data, TrainingRecords(60));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string dir, data;
+};
+
+}  // namespace
+
+// The hand-written backward pass agrees with central differences of the loss, in double precision,
+// for every kind of parameter; the float code (vectorised where the processor allows) agrees with it.
+TEST_F(Trainer, GradientMatchesCentralDifferences) {
+    const int H = 64;
+    TTrainNet<double> net(H);
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> init(0.0, 0.08);
+    for (double& p : net.P) p = init(rng);
+    for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = 0.3 + init(rng);
+    TTrainNet<float> single(H);
+    for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
+    const TTrainTarget target{250.0, 0.3};
+
+    const std::vector<TDataRecord> records = TrainingRecords(1);
+    int checked = 0, nonZero = 0;
+    for (size_t r = 0; r < records.size(); ++r) {
+        TTrainSample s;
+        MakeTrainSample(records[r], r % 2 == 1, s);
+        TTrainNet<double> grad(H);
+        const double loss = TrainSampleLoss(net, s, target, &grad);
+        TTrainNet<float> gradSingle(H);
+        EXPECT_NEAR(TrainSampleLoss(single, s, target, &gradSingle), loss, 1e-5 * loss + 1e-9);
+        // every output weight and bias, the output bias, and a few units of each feature present
+        std::vector<size_t> indices;
+        for (size_t i = net.BiasAt(); i < net.P.size(); ++i) indices.push_back(i);
+        for (int h = 0; h < 2; ++h)
+            for (int i = 0; i < s.Count; i += 3)
+                for (int j : {0, 17, 63}) indices.push_back(static_cast<size_t>(s.Features[h][i]) * H + j);
+        for (size_t i : indices) {
+            const double eps = 1e-6, keep = net.P[i];
+            net.P[i] = keep + eps;
+            const double up = TrainSampleLoss(net, s, target, nullptr);
+            net.P[i] = keep - eps;
+            const double down = TrainSampleLoss(net, s, target, nullptr);
+            net.P[i] = keep;
+            const double numeric = (up - down) / (2 * eps);
+            EXPECT_NEAR(grad.P[i], numeric, 1e-7 + 1e-4 * std::abs(numeric)) << "sample " << r << " parameter " << i;
+            EXPECT_NEAR(gradSingle.P[i], grad.P[i], 1e-6 + 1e-3 * std::abs(grad.P[i]));
+            ++checked;
+            nonZero += std::abs(numeric) > 1e-6;
+        }
+    }
+    EXPECT_GT(nonZero, checked / 2);
+}
+
+// Every record is checked as it is read: a file with a bad one is refused by name, record number and
+// reason, and no network is written (random bytes used to overflow the trainer's buffers).
+TEST_F(Trainer, BadRecordsRefuseTheirFile) {
+    const std::vector<TDataRecord> good = TrainingRecords(2);
+    struct Case {
+        const char* reason;
+        void (*spoil)(TDataRecord&);
+    };
+    // each spoils the start position: a1 rook in the first nibble, d1 queen in the fourth, e1 king in
+    // the fifth, h8 rook in the last
+    const Case cases[] = {
+        {"impossible piece code 7", [](TDataRecord& r) { r.Pieces[0] = (r.Pieces[0] & 0xF0) | 7; }},
+        {"impossible piece code 0", [](TDataRecord& r) { r.Pieces[1] &= 0x0F; }},
+        {"piece code beyond the occupied squares", [](TDataRecord& r) { r.Occupied &= ~(1ull << 63); }},
+        {"not one king a side", [](TDataRecord& r) { r.Pieces[2] = (r.Pieces[2] & 0xF0) | 5; }},
+        {"result 3", [](TDataRecord& r) { r.Result = 3; }},
+        {"side to move 2", [](TDataRecord& r) { r.SideToMove = 2; }},
+        {"castling rights 16", [](TDataRecord& r) { r.Castling = 16; }},
+        {"fifty-move count 101", [](TDataRecord& r) { r.Rule50 = 101; }},
+        {"score 32700", [](TDataRecord& r) { r.Score = 32700; }},
+        {"piece count 64", [](TDataRecord& r) { std::memset(&r, 0xFF, sizeof(r)); }},
+    };
+    const std::string net = dir + "/net.bin";
+    for (const Case& c : cases) {
+        std::vector<TDataRecord> records = good;
+        records[2] = records[0];
+        c.spoil(records[2]);
+        const std::string path = dir + "/bad.bin";
+        WriteTrainingData(path, records);
+        std::string errors;
+        EXPECT_EQ(Train({"--out", net, "--epochs", "1", data, path}, &errors), 1) << c.reason;
+        EXPECT_NE(errors.find(path + ": record 3: " + c.reason), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(net)) << c.reason;
+    }
+    // a won ending's score below the mate scores is a record like any other (left out by --max-score)
+    std::vector<TDataRecord> records = good;
+    records[2].Score = 32294;
+    WriteTrainingData(dir + "/won.bin", records);
+    EXPECT_EQ(Train({"--out", net, "--epochs", "1", dir + "/won.bin"}), 0);
+}
+
+// A run stopped after an epoch and resumed from its checkpoint ends with the same network as one run
+// through (one thread, so that the sums are taken in the same order); a checkpoint that does not fit
+// the run is refused.
+TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
+    const std::vector<std::string> common = {"--batch", "32", "--threads", "1", "--warmup", "3", "--mirror", data};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), common.begin(), common.end());
+        return args;
+    };
+    ASSERT_EQ(Train(with({"--out", dir + "/whole.bin", "--epochs", "3"})), 0);
+    ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--stop-after", "1"})), 0);
+    ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--resume", dir + "/part.bin.ckpt"})), 0);
+    EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin"));
+    EXPECT_EQ(LoadNetworkFile(dir + "/whole.bin"), "");
+    LoadNetworkFile("<built-in>");
+
+    WriteTrainingData(dir + "/more.bin", TrainingRecords(61));
+    std::string errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", dir + "/part.bin.ckpt", dir + "/more.bin"}, &errors), 1);
+    EXPECT_NE(errors.find("training positions"), std::string::npos) << errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--hidden", "128", "--resume", dir + "/part.bin.ckpt", data}, &errors),
+              1);
+    EXPECT_NE(errors.find("hidden units"), std::string::npos) << errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", data, data}, &errors), 1);
+    EXPECT_NE(errors.find("not a trainer checkpoint"), std::string::npos) << errors;
+}
+
+// A loss that is no longer finite stops the run with an error, and no network is written.
+TEST_F(Trainer, NonFiniteLossStopsWithoutANetwork) {
+    ASSERT_EQ(Train({"--out", dir + "/net.bin", "--epochs", "1", "--batch", "64", data}), 0);
+    // the checkpoint ends with the parameters and the optimiser's two moments, all of one size
+    std::vector<char> checkpoint = Bytes(dir + "/net.bin.ckpt");
+    const size_t params = TTrainNet<float>::ParamCount(NNUE_HIDDEN);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(checkpoint.data() + checkpoint.size() - (2 * params + 1) * sizeof(float), &nan, sizeof(nan));
+    std::ofstream(dir + "/nan.ckpt", std::ios::binary).write(checkpoint.data(), checkpoint.size());
+    std::string errors;
+    EXPECT_EQ(Train({"--out", dir + "/nan.bin", "--epochs", "2", "--batch", "64", "--resume", dir + "/nan.ckpt", data},
+                    &errors),
+              1);
+    EXPECT_NE(errors.find("the loss is not finite in epoch 2, batch 1"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir + "/nan.bin"));
+}
+
+// The quantised network is written only when no value would be clipped or is not finite; a network of
+// another hidden size is written in the same format, which this engine (256) refuses by its size.
+TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
+    TTrainNet<float> net(64);
+    InitTrainNet(net, 1);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(QuantiseNetwork(net, bytes), "");
+    EXPECT_EQ(bytes.size(), NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS + 3) * 64 + 4);
+    EXPECT_EQ(LoadNetwork(bytes.data(), bytes.size()).rfind("wrong size", 0), 0u);
+
+    struct Case {
+        size_t index;
+        float value;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {5, 2.0f, "feature weight 5 quantises to 510, beyond +-505 (it would be clipped)"},
+        {net.BiasAt() + 3, std::numeric_limits<float>::quiet_NaN(), "feature bias 3 is not finite"},
+        {net.OutputAt() + 70, -2.0f, "output weight 70 quantises to -128, beyond +-127 (it would be clipped)"},
+        {net.OutputBiasAt(), std::numeric_limits<float>::infinity(), "output bias 0 is not finite"},
+        {net.OutputBiasAt(), 16.5f, "output bias 0 quantises to 269280, beyond +-261120 (it would be clipped)"},
+    };
+    for (const Case& c : cases) {
+        TTrainNet<float> bad = net;
+        bad.P[c.index] = c.value;
+        EXPECT_EQ(QuantiseNetwork(bad, bytes), c.reason);
+    }
+}
