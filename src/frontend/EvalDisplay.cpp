@@ -79,10 +79,11 @@ void ShowEvaluation() {
     TEvalTrace t;
     TraceEvaluation(t);
     ShowTermTable(t);
-    const std::string strong = t.Blend.Eg > 0 ? "White" : "Black";
-    WriteLine("Passed-pawn shrink: MG " + std::to_string(t.Blend.Mg) + ", EG " + std::to_string(t.Blend.Eg));
-    WriteLine("Phase " + std::to_string(t.Blend.Phase) + "/128 (128 is the middlegame), scale factor " +
-              std::to_string(t.Blend.ScaleFactor) + "/64 for " + strong + "'s endgame half");
+    WriteLine("After the passed-pawn shrink: MG " + std::to_string(t.Blend.Mg) + ", EG " + std::to_string(t.Blend.Eg));
+    // The scale factor is the one of the side ahead in the endgame half.
+    const std::string strong = t.Blend.Eg > 0 ? " (White ahead)" : t.Blend.Eg < 0 ? " (Black ahead)" : "";
+    WriteLine("Phase " + std::to_string(t.Blend.Phase) + "/128 (128 is the middlegame), endgame scale factor " +
+              std::to_string(t.Blend.ScaleFactor) + "/64" + strong);
     WriteLine("Blended (White's view) " + Signed(t.Blended) + "; rounded to 16, tempo " + Signed(TEMPO_BONUS) +
               " and fifty-move drift for the side to move");
     const bool white = Position.SideToMove == WHITE;
