@@ -5,10 +5,14 @@
 // "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
 // network's score of each position; "torvex train ..." trains a network on generated data; "torvex
 // label ..." adds positions scored by the hand-made evaluation; "torvex export ..." writes training records
-// as text; "torvex rescore ..." searches them again with another evaluation.
+// as text; "torvex rescore ..." searches them again with another evaluation. Any other
+// arguments are commands of the command loop, carried out in order before it reads standard input
+// (torvex "genfens 8 seed 1 book None" quit).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frontend/Poll.h"
 #include "frontend/Settings.h"
@@ -76,6 +80,6 @@ int main(int argc, char** argv) {
     InitConsole();
     SetInputHook(ReadSearchInput);
     ReadSettings();
-    MainLoop();
+    MainLoop(std::vector<std::string>(argv + 1, argv + argc));
     return 0;
 }

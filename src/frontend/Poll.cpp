@@ -11,8 +11,11 @@
 namespace {
 
 std::vector<std::string> DeferredOptions;
+bool CommandLineRunning = false;
 
 }  // namespace
+
+void SetCommandLineRunning(bool running) { CommandLineRunning = running; }
 
 std::vector<std::string> TakeDeferredOptions() {
     std::vector<std::string> options;
@@ -43,8 +46,10 @@ void ReadSearchInput() {
         }
     }
     // Once the input has ended nobody is left to wait for the answer: any search ends now (also one that
-    // waits for "stop" or "ponderhit"), and with it the program.
-    if (!StopSearch && InputEnded()) {
+    // waits for "stop" or "ponderhit"), and with it the program; the commands of the command line wait for
+    // a search that ends by its own limit.
+    const bool waitsForStop = SearchLimits.Infinite || SearchLimits.Pondering;
+    if (!StopSearch && InputEnded() && (!CommandLineRunning || waitsForStop)) {
         StopSearch = true;
         EndHold();
     }

@@ -443,8 +443,16 @@ void InitConsole() {
     ConsoleWriteLine();
 }
 
-void MainLoop() {
+void MainLoop(const std::vector<std::string>& startCommands) {
     NewGame();
+    for (const std::string& command : startCommands) {
+        const std::string word = LowerAscii(command);
+        if (word == "quit" || word == "q") return;
+        SetCommandLineRunning(true);
+        InterpretCommand(command);
+        for (const std::string& option : TakeDeferredOptions()) InterpretCommand(option);
+        SetCommandLineRunning(false);
+    }
     for (;;) {
         const int n = InputAvailable();
         if (n == 0) {

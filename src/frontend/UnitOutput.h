@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontend/Settings.h"
 
@@ -9,8 +10,10 @@ constexpr const char* BUILD_TAG = "Torvex dev_20251228a";
 
 // Sets up standard input and output; prints the start-up lines when a person is at a console.
 void InitConsole();
-// Starts a new game, then hands every input line to InterpretCommand until "quit", "q" or the end of input.
-void MainLoop();
+// Starts a new game, carries out the start commands (the program's command-line arguments) in order as
+// if typed, each to its end, then hands every input line to InterpretCommand until "quit", "q" or the end
+// of input. A "quit" among the start commands ends it there.
+void MainLoop(const std::vector<std::string>& startCommands = {});
 // "Torvex dev_20251228a compiled at YYYYMMDD HHMMSS" (no line end).
 std::string BannerText();
 

@@ -29,9 +29,14 @@ class TEngineProcess {
   public:
     // workDir: the child's working directory ("" keeps ours); inputFile: stdin from that file instead of a pipe;
     // nonBlockingOutput: the engine's stdout is a non-blocking pipe, as some interfaces hand it over;
-    // addressSpaceLimit: the most memory the engine may map, in bytes (0: no limit of ours).
+    // addressSpaceLimit: the most memory the engine may map, in bytes (0: no limit of ours); args: the
+    // engine's command-line arguments.
     explicit TEngineProcess(const std::string& workDir = "", const std::string& inputFile = "",
-                            bool nonBlockingOutput = false, uint64_t addressSpaceLimit = 0) {
+                            bool nonBlockingOutput = false, uint64_t addressSpaceLimit = 0,
+                            const std::vector<std::string>& args = {}) {
+        std::vector<char*> argv{const_cast<char*>(TORVEX_BINARY)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
         // An engine that has ended must fail the test, not kill it with SIGPIPE on the next command.
         signal(SIGPIPE, SIG_IGN);
         int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
@@ -54,7 +59,7 @@ class TEngineProcess {
                 if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
             }
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            execl(TORVEX_BINARY, TORVEX_BINARY, static_cast<char*>(nullptr));
+            execv(TORVEX_BINARY, argv.data());
             _exit(127);
         }
         if (inputFile.empty()) {
