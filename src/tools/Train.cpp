@@ -58,7 +58,7 @@ struct TTrainOptions {
 
 constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-8;
 constexpr double PROGRESS_SECONDS = 10;
-constexpr size_t SAMPLE_CHUNK = 64, UPDATE_CHUNK = 4096;
+constexpr size_t SAMPLE_CHUNK = 64, UPDATE_CHUNK = 4096, PREFETCH = 4;
 
 double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
@@ -331,6 +331,8 @@ class TTrainer {
                 for (size_t i = from; i < std::min(last, from + SAMPLE_CHUNK); ++i) {
                     const uint64_t mirrored =
                         O.Mirror ? Mix(O.Seed ^ (static_cast<uint64_t>(Epoch_) << 40) ^ i) & 1 : 0;
+                    // the records are read in random order: ask for one a few samples ahead
+                    if (i + PREFETCH < n) __builtin_prefetch(&Data.Train[Order[i + PREFETCH]]);
                     MakeTrainSample(Data.Train[Order[i]], mirrored != 0, s);
                     loss += TrainSampleLoss(Net, s, Target, &grad);
                 }

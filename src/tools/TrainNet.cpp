@@ -10,6 +10,30 @@
 
 namespace {
 
+constexpr int BLOCK = 64;
+
+// BLOCK values as a few vectors (GCC and clang vector types: the widest the target has).
+template <typename Real>
+struct TBlock {
+    typedef Real Vector __attribute__((vector_size(64)));
+    static constexpr int COUNT = BLOCK * sizeof(Real) / 64;
+    Vector V[COUNT];
+    void Load(const Real* p) { std::memcpy(V, p, sizeof(V)); }
+    void Store(Real* p) const { std::memcpy(p, V, sizeof(V)); }
+    void Add(const Real* p) {
+        Vector x[COUNT];
+        std::memcpy(x, p, sizeof(x));
+        for (int k = 0; k < COUNT; ++k) V[k] += x[k];
+    }
+    // p += these values
+    void AddTo(Real* p) const {
+        Vector x[COUNT];
+        std::memcpy(x, p, sizeof(x));
+        for (int k = 0; k < COUNT; ++k) x[k] += V[k];
+        std::memcpy(p, x, sizeof(x));
+    }
+};
+
 // The error and its gradient: both halves share the feature weights, so their gradients add up in
 // the same rows.
 template <typename Real>
@@ -20,20 +44,25 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
     const Real* bias = w + net.BiasAt();
     const Real* outW = w + net.OutputAt();
     alignas(64) Real acc[2][TRAIN_MAX_HIDDEN];
-    Real out = net.P[net.OutputBiasAt()];
+    // Blocks of BLOCK units stay in registers while the rows are added (H is a multiple of 64); the
+    // output sum runs in 16 lanes.
+    Real lanes[16] = {};
     for (int h = 0; h < 2; ++h) {
-        Real* a = acc[h];
-        std::memcpy(a, bias, sizeof(Real) * H);
-        for (int i = 0; i < s.Count; ++i) {
-            const Real* row = w + static_cast<size_t>(s.Features[h][i]) * H;
-            for (int j = 0; j < H; ++j) a[j] += row[j];
+        for (int jb = 0; jb < H; jb += BLOCK) {
+            TBlock<Real> r;
+            r.Load(bias + jb);
+            for (int i = 0; i < s.Count; ++i) r.Add(w + static_cast<size_t>(s.Features[h][i]) * H + jb);
+            r.Store(acc[h] + jb);
         }
         const Real* ow = outW + h * H;
-        for (int j = 0; j < H; ++j) {
-            const Real c = std::min(std::max(a[j], Real(0)), Real(1));
-            out += ow[j] * c * c;
-        }
+        for (int jb = 0; jb < H; jb += 16)
+            for (int k = 0; k < 16; ++k) {
+                const Real c = std::min(std::max(acc[h][jb + k], Real(0)), Real(1));
+                lanes[k] += ow[jb + k] * c * c;
+            }
     }
+    Real out = net.P[net.OutputBiasAt()];
+    for (Real lane : lanes) out += lane;
     const double scale = NNUE_SCALE / t.K;
     const double predicted = 1 / (1 + std::exp(-out * scale));
     const double wanted = (1 - t.ResultWeight) / (1 + std::exp(-s.Score / t.K)) + t.ResultWeight * s.Result;
@@ -58,9 +87,10 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
             d[j] = (x > Real(0) && x < Real(1)) ? g * ow[j] * Real(2) * x : Real(0);
         }
         for (int j = 0; j < H; ++j) gBias[j] += d[j];
-        for (int i = 0; i < s.Count; ++i) {
-            Real* row = gw + static_cast<size_t>(s.Features[h][i]) * H;
-            for (int j = 0; j < H; ++j) row[j] += d[j];
+        for (int jb = 0; jb < H; jb += BLOCK) {
+            TBlock<Real> r;
+            r.Load(d + jb);
+            for (int i = 0; i < s.Count; ++i) r.AddTo(gw + static_cast<size_t>(s.Features[h][i]) * H + jb);
         }
     }
     return diff * diff;
