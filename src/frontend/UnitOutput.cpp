@@ -501,6 +501,8 @@ void InterpretCommand(const std::string& line) {
         PerftCommand(DepthArgument(rest));
     } else if (word == "divide" || word == "d") {
         DivideCommand(DepthArgument(rest));
+    } else if (word == "genfens") {
+        GenFensCommand(rest);
     } else if (word == "bench" || word == "be") {
         RunBenchmark();
     } else if (word == "eval") {

@@ -97,7 +97,15 @@ std::string AnsiFor(int attribute) {
 
 }  // namespace
 
-void WriteRaw(const char* bytes, size_t count) { SysWriteOutput(bytes, count); }
+namespace {
+bool OutputMuted = false;
+}  // namespace
+
+void SetOutputMuted(bool muted) { OutputMuted = muted; }
+
+void WriteRaw(const char* bytes, size_t count) {
+    if (!OutputMuted) SysWriteOutput(bytes, count);
+}
 
 void WriteLine(const std::string& text) {
     std::string line = text;

@@ -3,6 +3,8 @@
 // interpreter sees of the tools.
 #pragma once
 
+#include <string>
+
 // The perft test position that the console command "kiwipete" sets up.
 constexpr const char* KiwipeteFen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
 
@@ -14,3 +16,6 @@ void RunEvalSuite();
 // "perft" and "divide": validate the depth, frame the table, run it.
 void PerftCommand(int depth);
 void DivideCommand(int depth);
+// "genfens N seed S book <None|file> [extra]": N openings made as the data generator makes them, one
+// "info string genfens <FEN>" line each, the same for the same seed (for testing frameworks).
+void GenFensCommand(const std::string& args);

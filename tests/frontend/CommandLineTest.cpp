@@ -9,22 +9,7 @@
 
 namespace {
 
-struct TRun {
-    std::vector<std::string> Lines;
-    int ExitCode;
-};
-
-// Runs the engine with these arguments and standard input already at its end.
-TRun RunWithClosedInput(const std::vector<std::string>& args) {
-    TEngineProcess engine("", "/dev/null", false, 0, args);
-    TRun run{{}, -1};
-    std::string line;
-    while (engine.ReadLine(line, 20000)) run.Lines.push_back(line);
-    run.ExitCode = engine.WaitExit(20000);
-    return run;
-}
-
-bool HasLineStarting(const TRun& run, const std::string& prefix) {
+bool HasLineStarting(const TEngineRun& run, const std::string& prefix) {
     for (const std::string& line : run.Lines)
         if (line.rfind(prefix, 0) == 0) return true;
     return false;
@@ -34,7 +19,7 @@ bool HasLineStarting(const TRun& run, const std::string& prefix) {
 
 TEST(CommandLine, CommandsRunInOrderAndASearchReachesItsLimitAtTheEndOfInput) {
     // The closed input would end a search at once; the commands after it wait for its depth instead.
-    const TRun run = RunWithClosedInput({"position startpos moves e2e4", "go depth 7", "fen", "quit", "isready"});
+    const TEngineRun run = RunEngineWithArgs({"position startpos moves e2e4", "go depth 7", "fen", "quit", "isready"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(HasLineStarting(run, "info depth 7 "));
     EXPECT_TRUE(HasLineStarting(run, "bestmove "));
@@ -43,7 +28,7 @@ TEST(CommandLine, CommandsRunInOrderAndASearchReachesItsLimitAtTheEndOfInput) {
 }
 
 TEST(CommandLine, ASearchWaitingForStopEndsAtTheEndOfInput) {
-    const TRun run = RunWithClosedInput({"go infinite"});
+    const TEngineRun run = RunEngineWithArgs({"go infinite"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(HasLineStarting(run, "bestmove "));
 }

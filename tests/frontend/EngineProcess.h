@@ -185,3 +185,18 @@ class TEngineProcess {
     bool exited_ = false;
     std::string buffer_;
 };
+
+// The engine run with these command-line arguments and standard input already at its end: every line it
+// printed and its exit code (-1 when it did not end in time).
+struct TEngineRun {
+    std::vector<std::string> Lines;
+    int ExitCode = -1;
+};
+inline TEngineRun RunEngineWithArgs(const std::vector<std::string>& args, int timeoutMs = 20000) {
+    TEngineProcess engine("", "/dev/null", false, 0, args);
+    TEngineRun run;
+    std::string line;
+    while (engine.ReadLine(line, timeoutMs)) run.Lines.push_back(line);
+    run.ExitCode = engine.WaitExit(timeoutMs);
+    return run;
+}
