@@ -195,18 +195,35 @@ struct TCheckpoint {
 };
 constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK1";
 
-bool WriteCheckpoint(const std::string& path, const TCheckpoint& c, const TTrainNet<float>& net,
-                     const std::vector<float>& m, const std::vector<float>& v) {
-    const std::string temporary = path + ".tmp";
+// Writes through `write` into a file beside `path` and then puts it in its place, so that a run
+// stopped mid-write leaves the previous file whole; something other than a regular file (a device, a
+// pipe) is written directly.
+template <typename Write>
+bool WriteReplacing(const std::string& path, Write write) {
+    std::error_code ec;
+    const bool special = std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec);
+    const std::string temporary = special ? path : path + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(CHECKPOINT_MAGIC, 8, 1, f) == 1 && std::fwrite(&c, sizeof(c), 1, f) == 1;
-    for (const std::vector<float>* a : {&net.P, &m, &v})
-        ok = ok && std::fwrite(a->data(), sizeof(float), a->size(), f) == a->size();
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) std::filesystem::rename(temporary, path, ec);
-    return ok && !ec;
+    const bool written = write(f);
+    const bool closed = std::fclose(f) == 0;
+    if (special) return written && closed;
+    if (written && closed) std::filesystem::rename(temporary, path, ec);
+    else std::filesystem::remove(temporary, ec);
+    return written && closed && !ec;
+}
+
+template <typename T>
+bool Put(std::FILE* f, const T* values, size_t n) {
+    return std::fwrite(values, sizeof(T), n, f) == n;
+}
+
+bool WriteCheckpoint(const std::string& path, const TCheckpoint& c, const TTrainNet<float>& net,
+                     const std::vector<float>& m, const std::vector<float>& v) {
+    return WriteReplacing(path, [&](std::FILE* f) {
+        return Put(f, CHECKPOINT_MAGIC, 8) && Put(f, &c, 1) && Put(f, net.P.data(), net.P.size()) &&
+               Put(f, m.data(), m.size()) && Put(f, v.data(), v.size());
+    });
 }
 
 std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, TTrainNet<float>& net, std::vector<float>& m,
@@ -233,18 +250,15 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, TTrainNet<fl
 // The quantised network, written only when every value fits; "" or the reason.
 std::string WriteNetwork(const TTrainNet<float>& net, const std::string& path) {
     std::vector<unsigned char> bytes;
-    std::string fault = QuantiseNetwork(net, bytes);
+    const std::string fault = QuantiseNetwork(net, bytes);
     if (!fault.empty()) return "no network written: " + fault;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) return "cannot write " + path;
-    return ok ? std::string() : "cannot write " + path;
+    if (!WriteReplacing(path, [&](std::FILE* f) { return Put(f, bytes.data(), bytes.size()); }))
+        return "cannot write " + path;
+    return std::string();
 }
 
 bool WriteFloats(const TTrainNet<float>& net, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f && std::fwrite(net.P.data(), sizeof(float), net.P.size(), f) == net.P.size();
-    return f && std::fclose(f) == 0 && ok;
+    return WriteReplacing(path, [&](std::FILE* f) { return Put(f, net.P.data(), net.P.size()); });
 }
 
 class TTrainer {
@@ -562,8 +576,10 @@ int RunTrain(int argc, char** argv) {
         const double epochSeconds = seconds() - epochStart;
         const double heldLoss = trainer.MeanLoss(data.Held);
         state.EpochsDone = epoch;
-        std::printf("epoch %d/%d: train %.6f validation %.6f lr %.2e; %.0f samples/s, epoch %s, %s in all\n", epoch,
-                    o.Epochs, trainLoss, heldLoss, trainer.Rate(state.Step - 1),
+        char validation[32] = "none";
+        if (!data.Held.empty()) std::snprintf(validation, sizeof(validation), "%.6f", heldLoss);
+        std::printf("epoch %d/%d: train %.6f validation %s lr %.2e; %.0f samples/s, epoch %s, %s in all\n", epoch,
+                    o.Epochs, trainLoss, validation, trainer.Rate(state.Step - 1),
                     data.Train.size() / std::max(epochSeconds, 1e-9), Duration(epochSeconds).c_str(),
                     Duration(seconds()).c_str());
         std::fflush(stdout);
