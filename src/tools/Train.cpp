@@ -101,39 +101,59 @@ std::string Duration(double seconds) {
 }
 
 // The data: records kept in memory as read, the last share of each file held out for validation.
+struct TDataPart {
+    std::string Path;
+    uint64_t Records;  // read from its start
+};
 struct TTrainData {
     std::vector<TDataRecord> Train, Held;
+    std::vector<TDataPart> Parts;
     uint64_t Read = 0, OverMaxScore = 0;
 };
 
 // Reads and checks every record; a file with a bad one is refused with its name, the record's number
-// (from 1) and the reason.
-bool LoadData(const TTrainOptions& o, TTrainData& data) {
+// (from 1) and the reason. A resumed run reads the files and record counts its checkpoint was made on
+// (files still being written have grown since).
+bool LoadData(const TTrainOptions& o, const std::vector<TDataPart>* resumed, TTrainData& data) {
     const std::vector<std::string> files = ListDataFiles(o.Data);
     std::string error;
     uint64_t total = 0;
-    for (const std::string& path : files) {
+    if (resumed && resumed->size() != files.size()) {
+        std::fprintf(stderr, "train: the checkpoint was made on %zu data files, not %zu\n", resumed->size(),
+                     files.size());
+        return false;
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
         TDataFile f;
-        if (!OpenDataFile(path, f, error)) {
+        if (!OpenDataFile(files[i], f, error)) {
             std::fprintf(stderr, "train: %s\n", error.c_str());
             return false;
         }
-        total += f.Records;
         CloseDataFile(f);
+        if (resumed && ((*resumed)[i].Path != files[i] || (*resumed)[i].Records > f.Records)) {
+            std::fprintf(stderr, "train: the checkpoint was made on %s (%llu records), not on %s (%llu records)\n",
+                         (*resumed)[i].Path.c_str(), static_cast<unsigned long long>((*resumed)[i].Records),
+                         files[i].c_str(), static_cast<unsigned long long>(f.Records));
+            return false;
+        }
+        data.Parts.push_back({files[i], resumed ? (*resumed)[i].Records : f.Records});
+        total += data.Parts.back().Records;
     }
     data.Train.reserve(total - static_cast<uint64_t>(total * o.HeldOut) + files.size());
     data.Held.reserve(static_cast<uint64_t>(total * o.HeldOut) + files.size());
     std::vector<TDataRecord> chunk(1 << 16);
-    for (const std::string& path : files) {
+    for (const TDataPart& part : data.Parts) {
+        const std::string& path = part.Path;
         TDataFile f;
         if (!OpenDataFile(path, f, error)) {
             std::fprintf(stderr, "train: %s\n", error.c_str());
             return false;
         }
-        const uint64_t firstHeld = f.Records - static_cast<uint64_t>(f.Records * o.HeldOut);
+        const uint64_t records = part.Records;
+        const uint64_t firstHeld = records - static_cast<uint64_t>(records * o.HeldOut);
         uint64_t kept = 0;
-        for (uint64_t at = 0; at < f.Records;) {
-            const uint64_t n = ReadDataRecords(f, chunk.data(), std::min<uint64_t>(chunk.size(), f.Records - at));
+        for (uint64_t at = 0; at < records;) {
+            const uint64_t n = ReadDataRecords(f, chunk.data(), std::min<uint64_t>(chunk.size(), records - at));
             if (n == 0) {
                 std::fprintf(stderr, "train: %s: read error at record %llu\n", path.c_str(),
                              static_cast<unsigned long long>(at + 1));
@@ -156,8 +176,8 @@ bool LoadData(const TTrainOptions& o, TTrainData& data) {
                 ++kept;
             }
         }
-        data.Read += f.Records;
-        std::printf("%s: %llu %s records, %llu kept\n", path.c_str(), static_cast<unsigned long long>(f.Records),
+        data.Read += records;
+        std::printf("%s: %llu %s records, %llu kept\n", path.c_str(), static_cast<unsigned long long>(records),
                     DataSourceName(f.Header.Source), static_cast<unsigned long long>(kept));
         CloseDataFile(f);
     }
@@ -218,28 +238,46 @@ bool Put(std::FILE* f, const T* values, size_t n) {
     return std::fwrite(values, sizeof(T), n, f) == n;
 }
 
-bool WriteCheckpoint(const std::string& path, const TCheckpoint& c, const TTrainNet<float>& net,
-                     const std::vector<float>& m, const std::vector<float>& v) {
+// Layout: the magic, TCheckpoint, the data files (a count, then each file's record count, name
+// length and name), then the parameters and the two moments.
+bool WriteCheckpoint(const std::string& path, const TCheckpoint& c, const std::vector<TDataPart>& parts,
+                     const TTrainNet<float>& net, const std::vector<float>& m, const std::vector<float>& v) {
     return WriteReplacing(path, [&](std::FILE* f) {
-        return Put(f, CHECKPOINT_MAGIC, 8) && Put(f, &c, 1) && Put(f, net.P.data(), net.P.size()) &&
-               Put(f, m.data(), m.size()) && Put(f, v.data(), v.size());
+        const uint32_t count = static_cast<uint32_t>(parts.size());
+        bool ok = Put(f, CHECKPOINT_MAGIC, 8) && Put(f, &c, 1) && Put(f, &count, 1);
+        for (const TDataPart& part : parts) {
+            const uint32_t length = static_cast<uint32_t>(part.Path.size());
+            ok = ok && Put(f, &part.Records, 1) && Put(f, &length, 1) && Put(f, part.Path.data(), length);
+        }
+        return ok && Put(f, net.P.data(), net.P.size()) && Put(f, m.data(), m.size()) && Put(f, v.data(), v.size());
     });
 }
 
-std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, TTrainNet<float>& net, std::vector<float>& m,
-                           std::vector<float>& v) {
+std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<TDataPart>& parts,
+                           TTrainNet<float>& net, std::vector<float>& m, std::vector<float>& v) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return "cannot open";
     char magic[8];
-    if (std::fread(magic, 8, 1, f) != 1 || std::memcmp(magic, CHECKPOINT_MAGIC, 8) != 0 ||
-        std::fread(&c, sizeof(c), 1, f) != 1 || c.Hidden < 1 || c.Hidden > TRAIN_MAX_HIDDEN) {
+    uint32_t count = 0;
+    bool ok = std::fread(magic, 8, 1, f) == 1 && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0 &&
+              std::fread(&c, sizeof(c), 1, f) == 1 && c.Hidden >= 1 && c.Hidden <= TRAIN_MAX_HIDDEN &&
+              std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        TDataPart part{std::string(), 0};
+        uint32_t length = 0;
+        ok = std::fread(&part.Records, sizeof(part.Records), 1, f) == 1 &&
+             std::fread(&length, sizeof(length), 1, f) == 1 && length <= 65536;
+        part.Path.resize(ok ? length : 0);
+        ok = ok && std::fread(part.Path.data(), 1, length, f) == length;
+        parts.push_back(part);
+    }
+    if (!ok) {
         std::fclose(f);
         return "not a trainer checkpoint";
     }
     net = TTrainNet<float>(c.Hidden);
     m.assign(net.P.size(), 0.0f);
     v.assign(net.P.size(), 0.0f);
-    bool ok = true;
     for (std::vector<float>* a : {&net.P, &m, &v})
         ok = ok && std::fread(a->data(), sizeof(float), a->size(), f) == a->size();
     ok = ok && std::fgetc(f) == EOF;
@@ -519,8 +557,9 @@ int RunTrain(int argc, char** argv) {
     TTrainNet<float> net(o.Hidden);
     std::vector<float> m, v;
     TCheckpoint state;
+    std::vector<TDataPart> parts;
     if (!o.Resume.empty()) {
-        const std::string fault = ReadCheckpoint(o.Resume, state, net, m, v);
+        const std::string fault = ReadCheckpoint(o.Resume, state, parts, net, m, v);
         if (!fault.empty()) {
             std::fprintf(stderr, "train: %s: %s\n", o.Resume.c_str(), fault.c_str());
             return 1;
@@ -532,7 +571,7 @@ int RunTrain(int argc, char** argv) {
     }
 
     TTrainData data;
-    if (!LoadData(o, data)) return 1;
+    if (!LoadData(o, o.Resume.empty() ? nullptr : &parts, data)) return 1;
     if (data.Train.empty()) {
         std::fprintf(stderr, "train: no training positions\n");
         return 1;
@@ -594,7 +633,7 @@ int RunTrain(int argc, char** argv) {
             std::fprintf(stderr, "train: %s\n", fault.c_str());
             return 1;
         }
-        if (!WriteCheckpoint(o.Checkpoint, state, net, m, v)) {
+        if (!WriteCheckpoint(o.Checkpoint, state, data.Parts, net, m, v)) {
             std::fprintf(stderr, "train: cannot write the checkpoint %s\n", o.Checkpoint.c_str());
             return 1;
         }

@@ -147,8 +147,8 @@ TEST_F(Trainer, BadRecordsRefuseTheirFile) {
 }
 
 // A run stopped after an epoch and resumed from its checkpoint ends with the same network as one run
-// through (one thread, so that the sums are taken in the same order); a checkpoint that does not fit
-// the run is refused.
+// through (one thread, so that the sums are taken in the same order), also when the data file has
+// grown meanwhile (the generator still writing it); a checkpoint that does not fit the run is refused.
 TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     const std::vector<std::string> common = {"--batch", "32", "--threads", "1", "--warmup", "3", "--mirror", data};
     auto with = [&](std::vector<std::string> args) {
@@ -157,6 +157,7 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     };
     ASSERT_EQ(Train(with({"--out", dir + "/whole.bin", "--epochs", "3"})), 0);
     ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--stop-after", "1"})), 0);
+    WriteTrainingData(data, TrainingRecords(70));
     ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--resume", dir + "/part.bin.ckpt"})), 0);
     EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin"));
     EXPECT_EQ(LoadNetworkFile(dir + "/whole.bin"), "");
@@ -165,7 +166,9 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     WriteTrainingData(dir + "/more.bin", TrainingRecords(61));
     std::string errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", dir + "/part.bin.ckpt", dir + "/more.bin"}, &errors), 1);
-    EXPECT_NE(errors.find("training positions"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the checkpoint was made on " + data + " (240 records), not on " + dir + "/more.bin"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--hidden", "128", "--resume", dir + "/part.bin.ckpt", data}, &errors),
               1);
     EXPECT_NE(errors.find("hidden units"), std::string::npos) << errors;
