@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/Resources.h"
 
@@ -59,6 +60,15 @@ int ParseSquare(const std::string& text) {
     if (text.size() != 2) return -1;
     if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return -1;
     return (text[1] - '1') * 8 + (text[0] - 'a');
+}
+
+std::string NotRegularFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return "does not exist";
+    if (std::filesystem::is_directory(status)) return "is a directory";
+    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    return std::string();
 }
 
 std::string Trim(const std::string& text) {

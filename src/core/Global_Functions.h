@@ -89,6 +89,12 @@ std::string Trim(const std::string& text);
 // part of a well-formed UTF-8 sequence each become '?'.
 std::string Printable(const std::string& text);
 
+// ---- files ----
+// "" when path names a regular file (links followed), else why it cannot be read as one: "is a
+// directory", "is not a regular file" (a FIFO would block its reader), "does not exist". Files given
+// from outside are checked with it before they are opened.
+std::string NotRegularFile(const std::string& path);
+
 // ---- clock: one shared start time for searches, perft and the benchmark ----
 void StartClock();
 uint64_t ElapsedMs();

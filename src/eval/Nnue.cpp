@@ -357,6 +357,9 @@ std::string LoadNetworkFile(const std::string& path) {
         if (message.empty()) Source = "<built-in>";
         return message;
     }
+    // Only a regular file is opened: a FIFO would block, a directory has no size.
+    const std::string problem = NotRegularFile(path);
+    if (!problem.empty()) return problem;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return "cannot open the file";
     const std::streamoff size = in.tellg();

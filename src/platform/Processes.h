@@ -1,5 +1,9 @@
-// Worker processes for the data tools: parallel work without sharing the engine's global state.
+// Worker processes for the data tools: parallel work without sharing the engine's global state; a child
+// process that tries what might crash; the private folder and the quiet standard error a library needs.
 #pragma once
+
+#include <functional>
+#include <string>
 
 // Runs work(i) for i = 0..count-1, each in its own child process whose standard input and output are the
 // null device (so a search inside reads no commands and prints nothing); standard error stays shared.
@@ -8,3 +12,15 @@
 // While they run, monitor() (when given) is called every `seconds` seconds in this process. A child
 // ends when this process does.
 int RunWorkerProcesses(int count, int (*work)(int index), void (*monitor)() = nullptr, int seconds = 30);
+
+// Runs step(i) for i = first..count-1 in one child process whose standard streams are the null device.
+// Returns count when every step returned, else the index of the step in which the child died or spent
+// more than stepMs milliseconds (it is killed then). Where processes cannot be forked, nothing runs and
+// count comes back.
+int RunStepsInChild(int first, int count, const std::function<void(int)>& step, int stepMs);
+
+// Runs f with standard error sent to the null device, so that a library's own messages stay off it.
+void WithoutStandardError(const std::function<void()>& f);
+
+// A new empty folder of this process's own in the temporary folder; "" when none could be made.
+std::string MakePrivateFolder(const std::string& prefix);

@@ -14,9 +14,11 @@ int RunEvalNet(const std::string& fenFile, const std::string& networkFile) {
             return 1;
         }
     }
-    std::ifstream in(fenFile);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot open the file\n", fenFile.c_str());
+    const std::string problem = NotRegularFile(fenFile);
+    std::ifstream in;
+    if (problem.empty()) in.open(fenFile);
+    if (!problem.empty() || !in) {
+        std::fprintf(stderr, "%s: %s\n", fenFile.c_str(), problem.empty() ? "cannot open the file" : problem.c_str());
         return 1;
     }
     std::string line;

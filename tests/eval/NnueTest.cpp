@@ -265,7 +265,7 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         EXPECT_EQ(NnueEvaluate(), before) << c.name;
         std::remove(path.c_str());
     }
-    EXPECT_EQ(LoadNetworkFile("/nonexistent/torvex.nnue"), "cannot open the file");
+    EXPECT_EQ(LoadNetworkFile("/nonexistent/torvex.nnue"), "does not exist");
 
     // A good file is taken, its weights replace the ones in use at once, and the built-in returns.
     std::vector<unsigned char> changed = good;

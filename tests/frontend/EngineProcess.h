@@ -83,6 +83,7 @@ class TEngineProcess {
     TEngineProcess& operator=(const TEngineProcess&) = delete;
 
     bool Started() const { return pid_ > 0 && fromEngine_ >= 0; }
+    pid_t Pid() const { return pid_; }
 
     void SendRaw(const std::string& bytes) {
         size_t done = 0;

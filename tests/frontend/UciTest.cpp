@@ -137,6 +137,7 @@ TEST(Uci, NetworkOptions) {
     const std::string dir = MakeTempDir();
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/Not A Network.bin") << "hello";
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);  // would block a reader that opens it
     struct Case {
         std::vector<std::string> commands;
         std::string expected;  // the start of a line the engine prints before bestmove or readyok
@@ -152,6 +153,10 @@ TEST(Uci, NetworkOptions) {
         {{"setoption name EvalFile value " + dir + "/missing.bin", "uci"},
          "option name EvalFile type string default <built-in>"},
         {{"setoption name EvalFile value <built-in>"}, "info string EvalFile <built-in> loaded"},
+        {{"setoption name EvalFile value " + dir},
+         "info string EvalFile " + dir + " refused: is a directory; keeping <built-in>"},
+        {{"setoption name EvalFile value " + dir + "/fifo"},
+         "info string EvalFile " + dir + "/fifo refused: is not a regular file; keeping <built-in>"},
     };
     for (const Case& c : cases) {
         TEngineProcess engine;

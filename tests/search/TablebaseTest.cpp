@@ -1,8 +1,12 @@
 // Syzygy probing: the engine's verdicts against Fathom's command-line prober, the in-search probe and its
 // table entry, play from table positions, and the options through the protocol.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 
@@ -376,6 +380,124 @@ TEST(TablebaseOptions, RootInTheTablesShowsTheirVerdict) {
     EXPECT_TRUE(engine.WaitFor("bestmove", 1000, &seen).empty());
     engine.Send("stop");
     EXPECT_EQ(engine.WaitFor("bestmove", 5000, &seen), "bestmove d2e3");
+}
+
+namespace {
+
+// A folder of copies of the test tables in which the named files are spoilt in the given way.
+enum class TSpoil { Scrambled, Truncated, Fifo, Folder };
+
+std::string SpoiltTables(const std::string& name, const std::vector<std::pair<std::string, TSpoil>>& spoilt) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(TABLES))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    for (const auto& [file, how] : spoilt) {
+        const fs::path path = folder / file;
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        fs::remove(path);
+        if (how == TSpoil::Fifo) {
+            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+            continue;
+        }
+        if (how == TSpoil::Folder) {
+            fs::create_directory(path);
+            continue;
+        }
+        // Scrambled behind an intact header, or cut to a table's size rule with half its bytes.
+        uint32_t x = 12345;
+        for (size_t i = 8; i < bytes.size(); i++) {
+            x = x * 1103515245u + 12345u;
+            bytes[i] = static_cast<char>(x >> 24);
+        }
+        if (how == TSpoil::Truncated) bytes.resize((bytes.size() / 2) / 64 * 64 + 16);
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    return folder.string();
+}
+
+}  // namespace
+
+// Damaged tables and files that are no tables are named and left out; the others are probed, nothing
+// blocks or crashes.
+TEST(TablebaseOptions, DamagedFilesAreLeftOut) {
+    struct Case {
+        std::vector<std::pair<std::string, TSpoil>> spoilt;
+        const char* fen;  // searched with the tables
+    };
+    const Case cases[] = {
+        {{{"KQvK.rtbw", TSpoil::Scrambled}}, "8/8/8/3k4/8/8/8/KQ6 w - - 0 1"},
+        {{{"KRvK.rtbz", TSpoil::Scrambled}, {"KQvKR.rtbw", TSpoil::Scrambled}}, "8/8/8/3k4/8/5r2/8/KQ6 b - - 0 1"},
+        {{{"KPvK.rtbw", TSpoil::Truncated}}, "8/8/8/4k3/8/8/3KP3/8 w - - 0 1"},
+        {{{"KQvK.rtbw", TSpoil::Fifo}, {"KQvK.rtbz", TSpoil::Folder}}, "8/8/8/3k4/8/8/8/KQ6 w - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = SpoiltTables("torvex-spoilt-tables", c.spoilt);
+        TEngineProcess engine;
+        engine.Send("setoption name SyzygyPath value " + folder);
+        const std::vector<std::string> lines = engine.OutputUntilReady();
+        ASSERT_EQ(lines.size(), 1u) << c.fen;
+        EXPECT_NE(lines[0].find("the largest has 4 pieces"), std::string::npos) << lines[0];
+        for (const auto& [file, how] : c.spoilt) EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
+        engine.Send(std::string("position fen ") + c.fen);
+        engine.Send("go depth 10");
+        const std::string best = engine.WaitFor("bestmove", 20000);
+        EXPECT_EQ(best.rfind("bestmove ", 0), 0u) << c.fen;
+        EXPECT_TRUE(engine.OutputUntilReady().empty()) << c.fen;
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// A path of many folders is answered at once with a shortened echo; a new path releases the tables of the
+// old one without a word on stderr.
+TEST(TablebaseOptions, LongPathsAndPathChanges) {
+    std::string path;
+    for (int i = 0; i < 10000; i++) path += "/nonexistent/torvex-" + std::to_string(i) + ":";
+    path += TABLES;
+    {
+        TEngineProcess engine;
+        engine.Send("setoption name SyzygyPath value " + path);
+        const std::vector<std::string> lines = engine.OutputUntilReady(10000);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("the largest has 4 pieces"), std::string::npos) << lines[0].substr(0, 300);
+        EXPECT_LT(lines[0].size(), 400u);
+    }
+    const std::string other = SpoiltTables("torvex-other-tables", {});
+    TEngineProcess engine;
+    for (const std::string& p : {TABLES, other, TABLES, std::string("<empty>")}) {
+        engine.Send("setoption name SyzygyPath value " + p);
+        engine.Send("position fen 8/8/8/3k4/8/5r2/8/KQ6 b - - 0 1");
+        engine.Send("go depth 6");
+        EXPECT_FALSE(engine.WaitFor("bestmove", 20000).empty()) << p;
+        // the engine maps only the tables of the path in force
+        std::ifstream maps("/proc/" + std::to_string(engine.Pid()) + "/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find(".rtb") == std::string::npos) continue;
+            EXPECT_NE(p, "<empty>") << line;
+            EXPECT_NE(line.find(p == other ? other : TABLES), std::string::npos) << p << ": " << line;
+        }
+    }
+    // the same changes with standard error kept: nothing on it
+    const std::string input = other + "/input.txt", errors = other + "/errors.txt";
+    {
+        std::ofstream in(input);
+        for (const std::string& p : {TABLES, other, TABLES})
+            in << "setoption name SyzygyPath value " << p
+               << "\nposition fen 8/8/8/3k4/8/5r2/8/KQ6 b - - 0 1\ngo depth 6\n";
+        in << "quit\n";
+    }
+    const std::string command = std::string(TORVEX_BINARY) + " < " + input + " > /dev/null 2> " + errors;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream err(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()), "");
+    std::filesystem::remove_all(other);
 }
 
 TEST(TablebaseOptions, ProbingInTheSearchReportsTableScores) {

@@ -1,6 +1,7 @@
 // Network training tools: the labeller's records and the trainer's output, on a small record file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "eval/UnitEval.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
+#include "tools/EvalNet.h"
 #include "tools/Label.h"
 #include "tools/Train.h"
 
@@ -95,4 +97,28 @@ TEST_F(TrainingTools, TrainedNetworkLoadsAndRefusesBadOptions) {
         {"torvex", "train", "--out", net, "--k", "0.001", dir + "/games.bin"},          // a scale that overflows
     };
     for (const auto& args : bad) EXPECT_EQ(RunTool(RunTrain, args), 1) << args.back();
+}
+
+// Only regular files are read as networks or position lists: a FIFO would block, a folder is no file.
+TEST_F(TrainingTools, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    fs::create_directories(dir + "/folder");
+    std::ofstream(dir + "/fens.txt") << Fens[0] << "\n";
+    struct Case {
+        std::string path;
+        std::string networkMessage;  // LoadNetworkFile's answer
+    };
+    const Case cases[] = {
+        {dir + "/folder", "is a directory"},
+        {dir + "/fifo", "is not a regular file"},
+        {dir + "/missing", "does not exist"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadNetworkFile(c.path), c.networkMessage) << c.path;
+        EXPECT_EQ(RunEvalNet(c.path, ""), 1) << c.path;
+        EXPECT_EQ(RunEvalNet(dir + "/fens.txt", c.path), 1) << c.path;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunEvalNet(dir + "/fens.txt", ""), 0);
+    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
 }
