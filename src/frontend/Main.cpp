@@ -18,6 +18,7 @@
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
+#include "platform/Console.h"
 #include "tools/Bench.h"
 #include "tools/DataExport.h"
 #include "tools/DataGen.h"
@@ -55,14 +56,8 @@ void PrintVersion() {
                 CpuFeatures(), TORVEX_COMPILER);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
-        PrintVersion();
-        return 0;
-    }
-    InitEngineTables();
+// The command-line tool that argv names, run; -1 when it names none.
+int RunCommandLineTool(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "bench") == 0) {
         // "bench nnue [depth]": the same positions with the network on, the second signature.
         const bool nnue = argc > 2 && std::strcmp(argv[2], "nnue") == 0;
@@ -77,6 +72,28 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "label") == 0) return RunLabel(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");
     if (argc > 1 && std::strcmp(argv[1], "tune") == 0) return RunTune(argc, argv);
+    return -1;
+}
+
+// A tool's exit status with its standard output checked: a write that failed (a full disk, a closed
+// pipe) is an error with a message, never a success.
+int ToolExit(const char* tool, int status) {
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || OutputFailed();
+    if (!failed) return status;
+    std::fprintf(stderr, "torvex %s: the output could not be written\n", tool);
+    return status != 0 ? status : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+        PrintVersion();
+        return ToolExit(argv[1], 0);
+    }
+    InitEngineTables();
+    const int status = RunCommandLineTool(argc, argv);
+    if (status >= 0) return ToolExit(argv[1], status);
     InitConsole();
     SetInputHook(ReadSearchInput);
     ReadSettings();

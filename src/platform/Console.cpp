@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/SystemIo.h"
@@ -99,13 +100,17 @@ std::string AnsiFor(int attribute) {
 
 namespace {
 bool OutputMuted = false;
+std::atomic<bool> WriteFailed = false;
+
 }  // namespace
 
 void SetOutputMuted(bool muted) { OutputMuted = muted; }
 
 void WriteRaw(const char* bytes, size_t count) {
-    if (!OutputMuted) SysWriteOutput(bytes, count);
+    if (!OutputMuted && !SysWriteOutput(bytes, count)) WriteFailed = true;
 }
+
+bool OutputFailed() { return WriteFailed; }
 
 void WriteLine(const std::string& text) {
     std::string line = text;

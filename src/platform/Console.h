@@ -12,6 +12,8 @@ void WriteRaw(const char* bytes, size_t count);
 void SetOutputMuted(bool muted);
 void WriteLine(const std::string& text);  // text + LF
 void WriteText(const std::string& text);  // text, no line end
+// Whether some output could not be written (the reader went away, the device is full).
+bool OutputFailed();
 
 // Console text output (logo, board, prompts, tables): UTF-8, lines end with CR LF, flushed every write.
 void ConsoleWrite(const std::string& text);

@@ -114,6 +114,24 @@ bool CheckDataRecord(const TDataRecord& record, std::string& error) {
         error = "castling rights " + std::to_string(record.Castling);
         return false;
     }
+    // A castling right needs its king on the home rank and a rook of its colour beyond it on that side
+    // (bits 1 and 4 the king side of White and Black, 2 and 8 the queen side; Chess960 rooks anywhere).
+    for (int bit = 0; bit < 4; ++bit) {
+        if (!((record.Castling >> bit) & 1)) continue;
+        const int colour = bit / 2, home = colour == 0 ? 0 : 56;
+        const int king = colour * 8 + 6, rook = colour * 8 + 4;
+        int kingFile = -1;
+        for (int f = 0; f < 8; ++f)
+            if (((record.Occupied >> (home + f)) & 1) && board[home + f] == king) kingFile = f;
+        bool rookThere = false;
+        for (int f = 0; f < 8 && kingFile >= 0; ++f)
+            if (((record.Occupied >> (home + f)) & 1) && board[home + f] == rook && (bit % 2 == 0) == (f > kingFile))
+                rookThere = true;
+        if (!rookThere) {
+            error = "castling rights " + std::to_string(record.Castling) + " without their king and rook";
+            return false;
+        }
+    }
     if (record.Score > MAX_DATA_SCORE || record.Score < -MAX_DATA_SCORE) {
         error = "score " + std::to_string(record.Score);
         return false;

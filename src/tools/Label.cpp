@@ -59,17 +59,30 @@ int RunLabel(int argc, char** argv) {
     }
     std::mt19937_64 rng(o.Seed);
     uint64_t read = 0, written = 0;
+    // A refused input leaves no half-written output behind.
+    const auto refuse = [&](const std::string& message) {
+        std::fprintf(stderr, "label: %s\n", message.c_str());
+        out.close();
+        std::remove(o.Out.c_str());
+        return 1;
+    };
     for (const std::string& path : o.Data) {
         TDataFile in;
         std::string error;
-        if (!OpenDataFile(path, in, error)) {
-            std::fprintf(stderr, "label: %s\n", error.c_str());
-            return 1;
-        }
+        if (!OpenDataFile(path, in, error)) return refuse(error);
         TDataRecord record;
-        while (ReadDataRecords(in, &record, 1) == 1) {
+        for (uint64_t index = 0; ReadDataRecords(in, &record, 1) == 1; ++index) {
+            if (!CheckDataRecord(record, error)) {
+                CloseDataFile(in);
+                return refuse(path + ": record " + std::to_string(index) + ": " + error);
+            }
             ++read;
             const std::string fen = RecordToFen(record);
+            error = ParseFen(fen);
+            if (!error.empty()) {
+                CloseDataFile(in);
+                return refuse(path + ": record " + std::to_string(index) + ": " + error);
+            }
             for (int w = 0; w < o.Walks; ++w) {
                 if (!SetFen(fen, false)) break;
                 const int plies = o.MaxPlies == 0 ? 0 : 1 + static_cast<int>(rng() % o.MaxPlies);
@@ -98,7 +111,12 @@ int RunLabel(int argc, char** argv) {
         }
         CloseDataFile(in);
     }
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "label: cannot write %s\n", o.Out.c_str());
+        return 1;
+    }
     std::printf("%llu records read, %llu written to %s\n", static_cast<unsigned long long>(read),
                 static_cast<unsigned long long>(written), o.Out.c_str());
-    return out ? 0 : 1;
+    return 0;
 }

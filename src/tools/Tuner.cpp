@@ -410,6 +410,7 @@ int RunTune(int argc, char** argv) {
     };
     std::ofstream out(Options.PsqOut);
     out << PsqSourceText(tuned, header);
+    out.close();  // a full disk shows only when the buffer goes out
     if (!out) {
         std::fprintf(stderr, "tune: cannot write %s\n", Options.PsqOut.c_str());
         return 1;

@@ -299,9 +299,12 @@ TEST(Go, PonderhitCountsTheClockFromTheGo) {
     for (const Case& c : cases) {
         TEngineProcess engine;
         engine.Send(std::string("position ") + c.position);
+        EXPECT_TRUE(engine.OutputUntilReady().empty());  // started: the go is read at once
         engine.Send(c.go);
+        // the ponder time itself is not stretched in slow builds: it decides how much of the clock is left
+        usleep(c.ponderMs * 1000);
         std::vector<std::string> seen;
-        EXPECT_TRUE(engine.WaitFor("bestmove", c.ponderMs, &seen).empty()) << c.go;
+        EXPECT_TRUE(engine.WaitFor("bestmove", 0, &seen).empty()) << c.go;
         const auto hit = Clock::now();
         engine.Send("ponderhit");
         const std::string answer = engine.WaitFor("bestmove", 5000, &seen);

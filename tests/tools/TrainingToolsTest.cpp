@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,7 +106,7 @@ TEST_F(TrainingTools, TrainedNetworkLoadsAndRefusesBadOptions) {
 TEST_F(TrainingTools, OnlyRegularFilesAreRead) {
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     fs::create_directories(dir + "/folder");
-    std::ofstream(dir + "/fens.txt") << Fens[0] << "\n";
+    std::ofstream(dir + "/fens.txt") << TrainingFens[0] << "\n";
     struct Case {
         std::string path;
         std::string networkMessage;  // LoadNetworkFile's answer
@@ -121,4 +124,54 @@ TEST_F(TrainingTools, OnlyRegularFilesAreRead) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunEvalNet(dir + "/fens.txt", ""), 0);
     EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+}
+
+// A record with a field no position has is refused with the file, the record's number and the reason,
+// and no output is left behind.
+TEST_F(TrainingTools, LabelRefusesImpossibleRecords) {
+    struct Case {
+        void (*spoil)(TDataRecord&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](TDataRecord& r) { r.Result = 9; }, "result 9"},
+        {[](TDataRecord& r) { r.Castling = 15; }, "castling rights 15"},  // the kings are not at home
+        {[](TDataRecord& r) { r.SideToMove = 2; }, "side to move 2"},
+        {[](TDataRecord& r) { r.Pieces[0] = 0x77; }, "impossible piece code"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TDataRecord> records(10, TrainingRecords(1)[2]);  // the rook ending: no castling rights
+        c.spoil(records[7]);
+        WriteTrainingData(dir + "/bad.bin", records);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(RunLabel, {"torvex", "label", "--out", dir + "/out.bin", dir + "/bad.bin"}), 1) << c.reason;
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(dir + "/bad.bin: record 7: "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(dir + "/out.bin")) << c.reason;
+    }
+}
+
+// Every tool reports a write that failed (here to a full device) with a message and a non-zero exit.
+TEST_F(TrainingTools, FailedWritesAreErrors) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::ofstream(dir + "/fens.txt") << TrainingFens[0] << "\n";
+    const std::string data = dir + "/games.bin";
+    const std::string commands[] = {
+        "bench 2 > /dev/full",
+        "--version > /dev/full",
+        "evalnet " + dir + "/fens.txt > /dev/full",
+        "label --out /dev/full --walks 1 " + data,
+        "export --out /dev/full " + data,
+        "train --out /dev/full --epochs 1 --batch 64 --threads 1 " + data,
+        "label --out " + dir + "/l.bin --walks 1 " + data + " > /dev/full",
+    };
+    for (const std::string& command : commands) {
+        const std::string errors = dir + "/errors.txt";
+        const int status = std::system((std::string(TORVEX_BINARY) + " " + command + " 2> " + errors).c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << command;
+        std::ifstream err(errors);
+        const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(text.empty()) << command;
+    }
 }
