@@ -1,13 +1,13 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
 // "torvex bench [depth]" runs the signature benchmark instead and exits ("torvex bench nnue [depth]" the
-// network's); "torvex --version" prints the
-// version and build information and exits; "torvex datagen ..." generates self-play training data;
-// "torvex tune ..." fits the piece-square values to it; "torvex evalnet FENS [NETWORK]" prints the
-// network's score of each position; "torvex train ..." trains a network on generated data; "torvex
-// label ..." adds positions scored by the hand-made evaluation; "torvex export ..." writes training records
-// as text; "torvex rescore ..." searches them again with another evaluation. Any other
-// arguments are commands of the command loop, carried out in order before it reads standard input
-// (torvex "genfens 8 seed 1 book None" quit).
+// network's); "torvex --version" prints the version and build information and exits; "torvex datagen ..."
+// generates self-play training data; "torvex tune ..." fits the piece-square values to it; "torvex evalnet
+// FENS [NETWORK]" prints the network's score of each position; "torvex train ..." trains a network on
+// generated data; "torvex label ..." adds positions scored by the hand-made evaluation; "torvex export ..."
+// writes training records as text; "torvex rescore ..." searches them again with another evaluation;
+// "torvex pgn2data ..." reads the scored games of match runners into training records. Any other arguments
+// are commands of the command loop, carried out in order before it reads standard input (torvex "genfens 8
+// seed 1 book None" quit).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "tools/DataGen.h"
 #include "tools/EvalNet.h"
 #include "tools/Label.h"
+#include "tools/PgnData.h"
 #include "tools/Rescore.h"
 #include "tools/Train.h"
 #include "tools/Tuner.h"
@@ -69,6 +70,7 @@ int RunCommandLineTool(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return RunExport(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "rescore") == 0) return RunRescore(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "train") == 0) return RunTrain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "pgn2data") == 0) return RunPgnToData(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "label") == 0) return RunLabel(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");
     if (argc > 1 && std::strcmp(argv[1], "tune") == 0) return RunTune(argc, argv);

@@ -970,11 +970,24 @@ void TSearchWorker::IterativeDeepening() {
 // ---------------------------------------------------------------------------------------------------
 // Output
 
-int32_t DisplayScore(int32_t score) {
+namespace {
+
+// The shown score is the internal one divided by this: more material left, smaller pawns on the screen.
+double DisplayDivisor() {
     const int n = Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK];
-    const double d = n / 3615.0 + 0.5;
-    const double x = score / d;
+    return n / 3615.0 + 0.5;
+}
+
+}  // namespace
+
+int32_t DisplayScore(int32_t score) {
+    const double x = score / DisplayDivisor();
     return static_cast<int32_t>(std::nearbyint(score > 0 ? x * 1.13 : x / 1.3));
+}
+
+int32_t InternalScore(int32_t centipawns) {
+    const double x = centipawns * DisplayDivisor();
+    return static_cast<int32_t>(std::nearbyint(centipawns > 0 ? x / 1.13 : x * 1.3));
 }
 
 std::string PvToText(const TPv& line) {

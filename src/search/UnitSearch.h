@@ -47,4 +47,7 @@ void MakeGameMove(TMove move, TUndoInfo& undo);
 void RunSearch();
 
 int32_t DisplayScore(int32_t score);
+// The internal score that DisplayScore shows as these centipawns in the current position (its inverse,
+// rounded to the nearest unit): for scores read back from game records.
+int32_t InternalScore(int32_t centipawns);
 std::string PvToText(const TPv& line);

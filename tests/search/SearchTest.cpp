@@ -1,4 +1,5 @@
 // Alpha-beta, quiescence, the root search and the protocol output of a search.
+#include <cstdlib>
 #include <regex>
 
 #include "SearchFixture.h"
@@ -315,6 +316,21 @@ TEST_F(Search, DisplayScore) {
           Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 124, 280}, Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -124, -191}}) {
         Setup(c.fen);
         EXPECT_EQ(DisplayScore(c.score), c.shown) << c.fen << " " << c.score;
+    }
+}
+
+TEST_F(Search, InternalScoreInvertsTheShownScore) {
+    // Where a shown centipawn stands for several internal units, the inverse gives one that shows as it;
+    // where internal units are coarser than centipawns, the nearest.
+    for (const char* fen : {StartFen, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "r3k3/8/8/8/8/8/8/3QK3 b - - 0 1"}) {
+        Setup(fen);
+        for (int32_t cp : {-2500, -300, -35, -1, 0, 1, 28, 35, 300, 2500}) {
+            const int32_t internal = InternalScore(cp);
+            EXPECT_LE(std::abs(DisplayScore(internal) - cp), 1) << fen << " " << cp;
+            EXPECT_GE(static_cast<int64_t>(internal) * cp, 0) << "the sign stays: " << fen << " " << cp;
+        }
+        for (int32_t score : {-3000, -124, -7, 0, 7, 124, 3000})
+            EXPECT_LE(std::abs(InternalScore(DisplayScore(score)) - score), 4) << fen << " " << score;
     }
 }
 
