@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <random>
@@ -33,6 +35,7 @@ namespace {
 struct TTrainOptions {
     std::string Out;
     std::string FloatOut;
+    std::string Init;        // a network file to start from instead of random weights
     std::string Checkpoint;  // default: Out + ".ckpt"
     std::string Resume;
     std::vector<std::string> Data;
@@ -483,6 +486,7 @@ void Usage() {
                  "  --k X (0 = fitted)  --max-score N (3000, positions scored beyond are left out)\n"
                  "  --held-out X (0.02, the last share of each file, for validation)  --mirror (a random half of\n"
                  "  the positions mirrored each epoch)  --seed N (1)  --float-out FILE (the float weights)\n"
+                 "  --init NET.bin (start from that network's weights instead of random ones)\n"
                  "  --checkpoint FILE (NET.bin.ckpt, written after every epoch)  --resume FILE (a checkpoint:\n"
                  "  the run goes on from its epoch, with the same data and options)  --stop-after N (epochs, then\n"
                  "  stop as if stopped by hand: a later --resume goes on)\n");
@@ -510,6 +514,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
         const bool number = end && *end == '\0' && !value.empty() && std::isfinite(v);
         if (name == "--out") o.Out = value;
         else if (name == "--float-out") o.FloatOut = value;
+        else if (name == "--init") o.Init = value;
         else if (name == "--checkpoint") o.Checkpoint = value;
         else if (name == "--resume") o.Resume = value;
         else if (name == "--schedule" && (value == "cosine" || value == "step")) o.Cosine = value == "cosine";
@@ -588,6 +593,19 @@ int RunTrain(int argc, char** argv) {
     const double k = !o.Resume.empty() ? state.K : o.K > 0 ? o.K : FitScale(data.Train);
     if (o.Resume.empty()) {
         InitTrainNet(net, o.Seed);
+        if (!o.Init.empty()) {
+            std::error_code ec;
+            std::ifstream in;
+            if (std::filesystem::is_regular_file(o.Init, ec)) in.open(o.Init, std::ios::binary);
+            const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                                   std::istreambuf_iterator<char>());
+            const std::string fault =
+                !in.is_open() || in.bad() || bytes.empty() ? "not a readable file" : DequantiseNetwork(bytes, net);
+            if (!fault.empty()) {
+                std::fprintf(stderr, "train: %s: %s\n", o.Init.c_str(), fault.c_str());
+                return 1;
+            }
+        }
         m.assign(net.P.size(), 0.0f);
         v.assign(net.P.size(), 0.0f);
         state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k};

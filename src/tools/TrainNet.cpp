@@ -176,6 +176,26 @@ void InitTrainNet(TTrainNet<float>& net, uint64_t seed) {
     net.P[net.OutputBiasAt()] = 0;
 }
 
+std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net) {
+    const int H = net.Hidden;
+    const size_t count = net.OutputBiasAt();
+    if (bytes.size() != NNUE_HEADER_SIZE + sizeof(int16_t) * count + sizeof(int32_t))
+        return "not a network of " + std::to_string(H) + " hidden units (size " + std::to_string(bytes.size()) + ")";
+    int32_t header[5];
+    std::memcpy(header, bytes.data() + 8, sizeof(header));
+    if (std::memcmp(bytes.data(), NNUE_MAGIC, 8) != 0 || header[0] != NNUE_INPUTS || header[1] != H ||
+        header[2] != NNUE_QA || header[3] != NNUE_QB || header[4] != NNUE_SCALE)
+        return "another network format or shape";
+    std::vector<int16_t> values(count);
+    std::memcpy(values.data(), bytes.data() + NNUE_HEADER_SIZE, sizeof(int16_t) * count);
+    int32_t outputBias = 0;
+    std::memcpy(&outputBias, bytes.data() + bytes.size() - sizeof(outputBias), sizeof(outputBias));
+    for (size_t i = 0; i < count; ++i)
+        net.P[i] = static_cast<float>(values[i]) / (i < net.OutputAt() ? NNUE_QA : NNUE_QB);
+    net.P[net.OutputBiasAt()] = static_cast<float>(outputBias) / (NNUE_QA * NNUE_QB);
+    return std::string();
+}
+
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes) {
     const int H = net.Hidden;
     std::vector<int16_t> values(net.OutputBiasAt());

@@ -69,6 +69,10 @@ double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample,
 // Small random weights, biases of 0.1.
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 
+// The float weights of a network file in the engine's format (the quantised values over their scales),
+// to train on from there; "" or the reason it cannot be read (another shape or a damaged file).
+std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net);
+
 // The network in the engine's file format; "" or the reason there is none: a value that is not
 // finite, or one whose quantised value would be clipped.
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes);

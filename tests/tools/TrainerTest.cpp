@@ -221,3 +221,20 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
         EXPECT_EQ(QuantiseNetwork(bad, bytes), c.reason);
     }
 }
+
+// A network file read back as float weights quantises to the same bytes, so a run can start from the
+// built-in network; a file of another shape is refused.
+TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
+    TTrainNet<float> net(64);
+    InitTrainNet(net, 3);
+    std::vector<unsigned char> bytes, again;
+    ASSERT_EQ(QuantiseNetwork(net, bytes), "");
+    TTrainNet<float> back(64);
+    ASSERT_EQ(DequantiseNetwork(bytes, back), "");
+    ASSERT_EQ(QuantiseNetwork(back, again), "");
+    EXPECT_EQ(again, bytes);
+    TTrainNet<float> other(32);
+    EXPECT_NE(DequantiseNetwork(bytes, other), "");
+    bytes[0] ^= 1;
+    EXPECT_NE(DequantiseNetwork(bytes, back), "");
+}
