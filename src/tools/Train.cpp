@@ -73,26 +73,36 @@ uint64_t Mix(uint64_t x) {
 }
 
 // Every thread waits here until all have come.
+// Every thread waits here until all have come: a short spin first (the others are usually close
+// behind), then asleep.
 class TBarrier {
   public:
     explicit TBarrier(int count) : Count(count) {}
     void Wait() {
-        std::unique_lock<std::mutex> lock(Mutex);
-        const uint64_t generation = Generation;
-        if (++Waiting == Count) {
-            Waiting = 0;
-            ++Generation;
-            Done.notify_all();
-            return;
+        const uint64_t generation = Generation.load(std::memory_order_acquire);
+        {
+            std::unique_lock<std::mutex> lock(Mutex);
+            if (++Waiting == Count) {
+                Waiting = 0;
+                Generation.store(generation + 1, std::memory_order_release);
+                Done.notify_all();
+                return;
+            }
         }
-        Done.wait(lock, [&] { return Generation != generation; });
+        for (int spin = 0; spin < SPINS; ++spin) {
+            if (Generation.load(std::memory_order_acquire) != generation) return;
+            std::this_thread::yield();
+        }
+        std::unique_lock<std::mutex> lock(Mutex);
+        Done.wait(lock, [&] { return Generation.load(std::memory_order_acquire) != generation; });
     }
 
   private:
+    static constexpr int SPINS = 2000;
     std::mutex Mutex;
     std::condition_variable Done;
     int Count, Waiting = 0;
-    uint64_t Generation = 0;
+    std::atomic<uint64_t> Generation{0};
 };
 
 std::string Duration(double seconds) {
