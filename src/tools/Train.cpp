@@ -629,6 +629,11 @@ int RunTrain(int argc, char** argv) {
     std::fflush(stdout);
 
     TTrainer trainer(o, data, k, net, m, v);
+    if (state.Step != trainer.BatchesPerEpoch * state.EpochsDone) {
+        std::fprintf(stderr, "train: %s was made with another --batch (%llu steps in %d epochs)\n", o.Resume.c_str(),
+                     static_cast<unsigned long long>(state.Step), state.EpochsDone);
+        return 1;
+    }
     const int lastEpoch = o.StopAfter ? std::min(o.Epochs, state.EpochsDone + o.StopAfter) : o.Epochs;
     for (int epoch = state.EpochsDone + 1; epoch <= lastEpoch; ++epoch) {
         const double epochStart = seconds();

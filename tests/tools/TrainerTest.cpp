@@ -172,6 +172,8 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--hidden", "128", "--resume", dir + "/part.bin.ckpt", data}, &errors),
               1);
     EXPECT_NE(errors.find("hidden units"), std::string::npos) << errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--batch", "64", "--resume", dir + "/part.bin.ckpt", data}, &errors), 1);
+    EXPECT_NE(errors.find("another --batch"), std::string::npos) << errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", data, data}, &errors), 1);
     EXPECT_NE(errors.find("not a trainer checkpoint"), std::string::npos) << errors;
 }
