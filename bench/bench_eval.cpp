@@ -13,6 +13,7 @@
 #include "eval/UnitEval.h"
 #include "eval/UnitMaterial.h"
 #include "eval/UnitPawns.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Startup.h"
 
 namespace {
@@ -47,8 +48,8 @@ double EvalsPerSecond(const std::vector<TPosition>& positions, int rounds, int& 
     uint64_t evals = 0;
     for (int r = 0; r < rounds; ++r)
         for (const TPosition& p : positions) {
-            Position = p;
-            sink += Evaluate();
+            Game().Position = p;
+            sink += Game().Evaluate();
             ++evals;
         }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -59,15 +60,15 @@ double EvalsPerSecond(const std::vector<TPosition>& positions, int rounds, int& 
 double FreshPerSecond(const std::vector<std::string>& fens, int rounds, int& sink) {
     std::vector<TPosition> positions;
     for (const std::string& fen : fens) {
-        SetFen(fen, false);
-        positions.push_back(Position);
+        SetupPosition(fen, false);
+        positions.push_back(Game().Position);
     }
     const auto start = std::chrono::steady_clock::now();
     uint64_t evals = 0;
     for (int r = 0; r < rounds; ++r)
         for (const TPosition& p : positions) {
-            Position = p;
-            sink += NnueEvaluateFresh();
+            Game().Position = p;
+            sink += Game().NnueEvaluateFresh();
             ++evals;
         }
     return evals / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -78,21 +79,21 @@ double IncrementalPerSecond(const std::vector<std::string>& fens, int rounds, in
     double seconds = 0;
     uint64_t evals = 0;
     for (const std::string& fen : fens) {
-        SetFen(fen, false);
-        sink += NnueEvaluate();
+        SetupPosition(fen, false);
+        sink += Game().NnueEvaluate();
         TMoveList list;
-        const int n = GenerateLegal(0, list);
+        const int n = Game().GenerateLegal(0, list);
         TCheckInfo ci;
-        InitCheckInfo(ci);
+        Game().InitCheckInfo(ci);
         const auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rounds; ++r)
             for (int i = 0; i < n; ++i) {
                 const TMove m = EntryMove(list.Entries[i]);
                 TUndoInfo undo;
-                SaveState(undo);
-                MakeMove(m, undo, GivesCheck(m, ci));
-                sink += NnueEvaluate();
-                UnmakeMove(m, undo);
+                Game().SaveState(undo);
+                Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
+                sink += Game().NnueEvaluate();
+                Game().UnmakeMove(m, undo);
                 ++evals;
             }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -106,17 +107,17 @@ int main() {
     InitEngineTables();
     std::vector<TPosition> all, full;
     for (const char* fen : BenchFens) {
-        SetFen(fen, false);
-        ProbeMaterial();
-        ProbePawns();
-        all.push_back(Position);
+        SetupPosition(fen, false);
+        Game().ProbeMaterial();
+        Game().ProbePawns();
+        all.push_back(Game().Position);
         // Full evaluations: the first lazy test does not stop this position.
-        const int imb = CurrentMaterialEntry->Imbalance;
-        const TScore base = MakeScore(Position.PsqMg + imb + ScoreMg(CurrentPawnEntry->PawnScore[WHITE]) -
-                                          ScoreMg(CurrentPawnEntry->PawnScore[BLACK]),
-                                      Position.PsqEg + imb + ScoreEg(CurrentPawnEntry->PawnScore[WHITE]) -
-                                          ScoreEg(CurrentPawnEntry->PawnScore[BLACK]));
-        if (!LazyCutoff(base, LAZY_MARGIN_PIECES)) full.push_back(Position);
+        const int imb = Game().CurrentMaterialEntry->Imbalance;
+        const TScore base = MakeScore(Game().Position.PsqMg + imb + ScoreMg(Game().CurrentPawnEntry->PawnScore[WHITE]) -
+                                          ScoreMg(Game().CurrentPawnEntry->PawnScore[BLACK]),
+                                      Game().Position.PsqEg + imb + ScoreEg(Game().CurrentPawnEntry->PawnScore[WHITE]) -
+                                          ScoreEg(Game().CurrentPawnEntry->PawnScore[BLACK]));
+        if (!Game().LazyCutoff(base, LAZY_MARGIN_PIECES)) full.push_back(Game().Position);
     }
     int sink = 0;
     EvalsPerSecond(all, 1000, sink);  // warm the hash tables and caches

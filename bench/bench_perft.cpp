@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Startup.h"
 #include "tools/Perft.h"
 
@@ -14,11 +15,11 @@ namespace {
 enum TCounter { UNCACHED, LEAF_CACHE, TREE_CACHE };
 
 void Run(const char* name, const char* fen, int depth, TCounter counter) {
-    SetFen(fen, false);
+    SetupPosition(fen, false);
     if (counter == UNCACHED) ReleasePerftCache();
     else CreatePerftCache();
     const auto start = std::chrono::steady_clock::now();
-    const int64_t nodes = counter == TREE_CACHE ? PerftTree(depth) : Perft(depth);
+    const int64_t nodes = counter == TREE_CACHE ? PerftTree(Game(), depth) : Perft(Game(), depth);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ReleasePerftCache();
     static const char* counterNames[] = {"uncached", "leaf cache (Perft)", "tree cache (PerftTree)"};

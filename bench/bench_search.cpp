@@ -8,6 +8,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
 #include "frontend/UnitOutput.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const char* fen : POSITIONS) {
         NewGame();
-        SetFen(fen, false);
+        SetupPosition(fen, false);
         const double start = NowMs();
         const uint64_t nodes = SearchToDepth(depth);
         const double ms = NowMs() - start;

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Startup.h"
 
 inline void InitEngineForTests() {
     InitEngineTables();
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 // Chess960 rules for the life of the object, so that a failed assertion leaves standard rules behind.

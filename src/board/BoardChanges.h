@@ -28,11 +28,8 @@ struct TBoardChanges {
     TBoardChange Spare;  // written and ignored while Overflow is non-zero
 };
 
-extern constinit thread_local TBoardChanges BoardChanges;  // one per search thread
-
 // The current position becomes depth 0 with a new stamp (set-up, a new search, tracking switched on).
-inline void ResetBoardChanges() {
-    TBoardChanges& c = BoardChanges;
+inline void ResetBoardChanges(TBoardChanges& c) {
     c.Top = 0;
     c.Overflow = 0;
     c.Plies[0].Count = 0;
@@ -40,8 +37,7 @@ inline void ResetBoardChanges() {
 }
 
 // A move (or null move) was made: a fresh record one depth up.
-inline TBoardChange& PushBoardChange() {
-    TBoardChanges& c = BoardChanges;
+inline TBoardChange& PushBoardChange(TBoardChanges& c) {
     TBoardChange* ply = &c.Spare;
     if (c.Top + 1 < CHANGE_STACK_SIZE && c.Overflow == 0) ply = &c.Plies[++c.Top];
     else ++c.Overflow;
@@ -58,8 +54,7 @@ inline void NoteMovement(TBoardChange& ply, int piece, int from, int to) {
 }
 
 // A move was taken back: one depth down; below the set-up position depth 0 is stale.
-inline void PopBoardChange() {
-    TBoardChanges& c = BoardChanges;
+inline void PopBoardChange(TBoardChanges& c) {
     if (c.Overflow > 0) {
         --c.Overflow;
     } else if (c.Top > 0) {

@@ -2,7 +2,7 @@
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
 
-bool PositionIsConsistent() {
+bool TBoard::PositionIsConsistent() const {
     const TPosition& p = Position;
     uint64_t colours[2] = {0, 0}, pieces[7] = {};
     _hash key = 0, pawnKey = 0;

@@ -4,10 +4,7 @@
 #include "board/BoardChanges.h"
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
-#include "eval/PsqTables.h"
-#include "frontend/GameRecordReset.h"
 #include "platform/Console.h"
-#include "search/RootKeys.h"
 
 namespace {
 
@@ -36,10 +33,12 @@ bool ParseCounter(const std::string& text, long long& value) {
 // Largest counter value taken from a FEN, so that counting moves on from it cannot overflow.
 constexpr long long MAX_FEN_COUNTER = 1000000000;
 
+}  // namespace
+
 // Whether the (at most two) checks on the side to move could have come from one move of the opponent: one
 // move checks with the piece that moved and a slider it uncovers, never from both sides of the king along
 // one line; after a double step the check comes from that pawn or through the square it left.
-bool ChecksArePossible() {
+bool TBoard::ChecksArePossible() const {
     const TPosition& p = Position;
     const int us = p.SideToMove, them = us ^ 1, king = p.KingSq[us];
     const uint64_t checkers = p.Checkers;
@@ -62,14 +61,15 @@ bool ChecksArePossible() {
     return true;
 }
 
+namespace {
+
 // The first-rank square of a colour on a file.
 inline int BackRankSquare(int colour, int file) { return (colour == WHITE ? 0 : 56) + file; }
 
 // The castling field: K, Q, k, q name the outermost rook on that side of the king; in Chess960 a file
 // letter (upper case for White) names the rook on that file. Standard rules want the king on e1 or e8
 // and the rook in the corner. Sets Castling and each right's rook square; returns "" or the reason.
-std::string ReadCastling(const std::string& field, int rookSq[4]) {
-    TPosition& p = Position;
+std::string ReadCastling(TPosition& p, const std::string& field, int rookSq[4]) {
     int file[4] = {-1, -1, -1, -1};  // -1: the outermost rook
     for (char ch : field) {
         const int colour = ch >= 'a' ? BLACK : WHITE;
@@ -105,8 +105,10 @@ std::string ReadCastling(const std::string& field, int rookSq[4]) {
     return "";
 }
 
+}  // namespace
+
 // Paths, moves and the rights each square takes away, for the rights just read.
-void SetUpCastlingRules(const int rookSq[4]) {
+void TBoard::SetUpCastlingRules(const int rookSq[4]) {
     TPosition& p = Position;
     TCastlingRules& r = p.CastlingRules;
     for (int sq = 0; sq < 64; ++sq) r.RightsMask[sq] = 15;
@@ -130,7 +132,7 @@ void SetUpCastlingRules(const int rookSq[4]) {
 
 // The FEN letter of a castling right: X-FEN names the rook by its file only when another rook of its
 // colour stands further out on the same side.
-char CastlingLetter(int right) {
+char TBoard::CastlingLetter(int right) const {
     const int colour = right / 2, step = right % 2 == 0 ? 1 : -1, rook = ROOK + 8 * colour;
     const int sq = Position.CastlingRules.RookSq[right];
     char letter = step > 0 ? 'K' : 'Q';
@@ -139,12 +141,10 @@ char CastlingLetter(int right) {
     return colour == BLACK ? static_cast<char>(letter + ('a' - 'A')) : letter;
 }
 
-}  // namespace
-
-std::string ParseFen(const std::string& fen) {
+std::string TBoard::ParseFen(const std::string& fen) {
     TPosition& p = Position;
     p = TPosition{};
-    ResetBoardChanges();
+    ResetBoardChanges(BoardChanges);
     p.KingSq[WHITE] = p.KingSq[BLACK] = NO_SQUARE;
     p.EpSquare = NO_SQUARE;
     p.GamePly = 1;
@@ -211,7 +211,7 @@ std::string ParseFen(const std::string& fen) {
     int rookSq[4] = {NO_SQUARE, NO_SQUARE, NO_SQUARE, NO_SQUARE};
     if (castling != "-") {
         if (castling.empty()) return "Illegal castling rights";
-        const std::string message = ReadCastling(castling, rookSq);
+        const std::string message = ReadCastling(p, castling, rookSq);
         if (!message.empty()) return message;
     }
     SetUpCastlingRules(rookSq);
@@ -264,21 +264,19 @@ std::string ParseFen(const std::string& fen) {
     ComputePsqSums(p.PsqMg, p.PsqEg);
     p.PliesFromNull = p.Rule50;
 
-    ResetRootKeys(p.Key);
     return std::string();
 }
 
-bool SetFen(const std::string& fen, bool verbose) {
+bool TBoard::SetFen(const std::string& fen, bool verbose) {
     if (Trim(fen).empty()) return false;
     std::string message = ParseFen(fen);
-    ClearGameRecord();
     if (message.empty()) return true;
     if (verbose) WriteLine(Printable("info setboard error " + message + " in FEN " + fen));
     ParseFen(StartFen);
     return false;
 }
 
-std::string GetFen() {
+std::string TBoard::GetFen() const {
     const TPosition& p = Position;
     std::string text;
     for (int rank = 7; rank >= 0; --rank) {

@@ -1,9 +1,9 @@
 // Legality: pins, check information, the legality and check tests, and stored-move validation.
 #include "board/MovesInternal.h"
 
-uint64_t PinnedPieces(int colour) { return BlockersFor(Position.KingSq[colour], colour ^ 1, colour); }
+uint64_t TBoard::PinnedPieces(int colour) const { return BlockersFor(Position.KingSq[colour], colour ^ 1, colour); }
 
-void InitCheckInfo(TCheckInfo& ci) {
+void TBoard::InitCheckInfo(TCheckInfo& ci) const {
     const TPosition& p = Position;
     const int us = p.SideToMove, them = us ^ 1;
     const int ek = p.KingSq[them];
@@ -19,16 +19,16 @@ void InitCheckInfo(TCheckInfo& ci) {
     ci.CheckSquares[KING] = 0;
 }
 
-bool Chess960CastlingLegal(int us, int from, int to) {
+bool TBoard::Chess960CastlingLegal(int us, int from, int to) const {
     return CastlingLandingSafe(us, CastlingSquares(us, from, to).KingTo, to);
 }
 
-bool IsLegal(TMove move, uint64_t pinned) {
+bool TBoard::IsLegal(TMove move, uint64_t pinned) const {
     const int us = Position.SideToMove;
     return LegalTest(move, pinned, us, Position.KingSq[us]);
 }
 
-bool GivesCheck(TMove move, const TCheckInfo& ci) {
+bool TBoard::GivesCheck(TMove move, const TCheckInfo& ci) const {
     const TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int us = p.SideToMove;
@@ -52,7 +52,7 @@ bool GivesCheck(TMove move, const TCheckInfo& ci) {
     return false;
 }
 
-bool IsPseudoLegal(TMove move) {
+bool TBoard::IsPseudoLegal(TMove move) const {
     const TPosition& p = Position;
     if (move > 0xFFFF) return false;
     const int from = MoveFrom(move), to = MoveTo(move);

@@ -4,21 +4,21 @@
 #include "board/BoardChanges.h"
 #include "board/HashKeys.h"
 #include "board/MovesInternal.h"
-#include "eval/PsqTables.h"
-#include "search/PlyCounter.h"
+#include "board/PieceSquare.h"
 
-namespace {
-
-inline void PsqAdd(int code, int sq) {
+inline void TBoard::PsqAdd(int code, int sq) {
     TScore s = PsqTables[code][sq];
     Position.PsqMg += ScoreMg(s);
     Position.PsqEg += ScoreEg(s);
 }
-inline void PsqSub(int code, int sq) {
+
+inline void TBoard::PsqSub(int code, int sq) {
     TScore s = PsqTables[code][sq];
     Position.PsqMg -= ScoreMg(s);
     Position.PsqEg -= ScoreEg(s);
 }
+
+namespace {
 
 // The fields that the undo record keeps, copied between the position and the record.
 template <typename TTo, typename TFrom>
@@ -38,9 +38,11 @@ inline void CopyState(TTo& to, const TFrom& from) {
     to.PliesFromNull = from.PliesFromNull;
 }
 
+}  // namespace
+
 // King and rook of a castling leave their squares, then take the new ones: in Chess960 the squares of the
 // two pieces may overlap. Unmaking is the same with origins and destinations swapped.
-inline void MoveCastlingPieces(int us, int kingFrom, int kingTo, int rookFrom, int rookTo) {
+inline void TBoard::MoveCastlingPieces(int us, int kingFrom, int kingTo, int rookFrom, int rookTo) {
     TPosition& p = Position;
     const int king = p.Board[kingFrom], rook = p.Board[rookFrom];
     p.Board[kingFrom] = 0;
@@ -55,11 +57,9 @@ inline void MoveCastlingPieces(int us, int kingFrom, int kingTo, int rookFrom, i
     p.KingSq[us] = kingTo;
 }
 
-}  // namespace
+void TBoard::SaveState(TUndoInfo& undo) const { CopyState(undo, Position); }
 
-void SaveState(TUndoInfo& undo) { CopyState(undo, Position); }
-
-void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
+void TBoard::MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
     TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int us = p.SideToMove, them = us ^ 1;
@@ -69,7 +69,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
     undo.WasCapture = (move & MOVE_CAPTURE) != 0;
     undo.WasEnPassant = undo.WasCapture && captured == 0;
     undo.WasCastling = type == KING && IsCastling(us, from, to);
-    TBoardChange* change = BoardChanges.Track ? &PushBoardChange() : nullptr;
+    TBoardChange* change = BoardChanges.Track ? &PushBoardChange(BoardChanges) : nullptr;
 
     _hash k = p.Key ^ SideKey;
     p.Rule50 += 1;
@@ -170,7 +170,7 @@ void MakeMove(TMove move, TUndoInfo& undo, bool givesCheck) {
     assert(PositionIsConsistent());
 }
 
-void UnmakeMove(TMove move, const TUndoInfo& undo) {
+void TBoard::UnmakeMove(TMove move, const TUndoInfo& undo) {
     TPosition& p = Position;
     p.SideToMove ^= 1;
     const int us = p.SideToMove, them = us ^ 1;
@@ -207,11 +207,11 @@ void UnmakeMove(TMove move, const TUndoInfo& undo) {
     CopyState(p, undo);
     p.GamePly -= 1;
     SearchPly -= 1;
-    if (BoardChanges.Track) PopBoardChange();
+    if (BoardChanges.Track) PopBoardChange(BoardChanges);
     assert(PositionIsConsistent());
 }
 
-void MakeNullMove() {
+void TBoard::MakeNullMove() {
     TPosition& p = Position;
     if (p.EpSquare != NO_SQUARE) {
         p.Key ^= EpKeys[p.EpSquare];
@@ -220,14 +220,14 @@ void MakeNullMove() {
     p.Key ^= SideKey;
     p.PliesFromNull = 0;
     p.SideToMove ^= 1;
-    if (BoardChanges.Track) PushBoardChange();
+    if (BoardChanges.Track) PushBoardChange(BoardChanges);
 }
 
-void UnmakeNullMove(const TUndoInfo& undo) {
+void TBoard::UnmakeNullMove(const TUndoInfo& undo) {
     TPosition& p = Position;
     p.SideToMove ^= 1;
     p.EpSquare = undo.EpSquare;
     p.Key = undo.Key;
     p.PliesFromNull = undo.PliesFromNull;
-    if (BoardChanges.Track) PopBoardChange();
+    if (BoardChanges.Track) PopBoardChange(BoardChanges);
 }

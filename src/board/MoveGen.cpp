@@ -15,11 +15,14 @@ constexpr int UpDelta(int us) { return us == WHITE ? 8 : -8; }
 constexpr int UpLeftDelta(int us) { return us == WHITE ? 7 : -9; }
 constexpr int UpRightDelta(int us) { return us == WHITE ? 9 : -7; }
 
+}  // namespace
+
 // Moves of knights, bishops, rooks, queens (and the king if withKing) onto target; the capture bit
 // is set where the destination is occupied. With Legal, only legal moves are emitted: pinned pieces
 // stay on the line of their pin and the king does not step onto an attacked square.
 template <bool Legal>
-inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, bool withKing, uint64_t pinned) {
+inline int TBoard::GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, bool withKing,
+                                      uint64_t pinned) const {
     const TPosition& p = Position;
     const uint64_t occ = p.Occupied;
     const int king = p.KingSq[us];
@@ -62,6 +65,8 @@ inline int GeneratePieceMoves(int us, uint64_t target, TMoveList& list, int n, b
     return n;
 }
 
+namespace {
+
 // With Legal: whether a pawn move keeps a pinned pawn on the line of its pin.
 template <bool Legal>
 inline bool PawnMoveKept(int from, int to, uint64_t pinned, int king) {
@@ -76,10 +81,12 @@ inline void EmitPromotions(TMoveList& list, int& n, int from, int to, TMove flag
     Emit(list, n, MakeMoveCode(from, to, BISHOP) | flag);
 }
 
+}  // namespace
+
 // Whether the castling of the given side (0 king side, 1 queen side) passes the generator's tests; the
 // king's destination is left to the legality test.
 template <int Us, int Side>
-inline bool CastlingAllowed() {
+inline bool TBoard::CastlingAllowed() const {
     const TPosition& p = Position;
     constexpr int right = 2 * Us + Side;
     if (!(p.Castling & (1 << right)) || (p.Occupied & p.CastlingRules.Empty[right])) return false;
@@ -90,7 +97,7 @@ inline bool CastlingAllowed() {
 
 // The castling of one side, if the generator's tests (and with Legal the king's destination) allow it.
 template <int Us, int Side, bool Legal>
-inline void EmitCastling(TMoveList& list, int& n) {
+inline void TBoard::EmitCastling(TMoveList& list, int& n) const {
     constexpr int kingTo = (Us == WHITE ? 0 : 56) + (Side == 0 ? 6 : 2);
     if (!CastlingAllowed<Us, Side>()) return;
     if (Legal && !CastlingLandingSafe(Us, kingTo, Position.CastlingRules.RookSq[2 * Us + Side])) return;
@@ -106,7 +113,8 @@ inline void EmitCastling(TMoveList& list, int& n) {
 
 // Capturing promotions of the pawns in promoting onto targets: towards file a first, then towards h.
 template <int Us, bool Legal>
-inline void PromotionCaptures(TMoveList& list, int& n, uint64_t promoting, uint64_t targets, uint64_t pinned) {
+inline void TBoard::PromotionCaptures(TMoveList& list, int& n, uint64_t promoting, uint64_t targets,
+                                      uint64_t pinned) const {
     const TPosition& p = Position;
     for (uint64_t t = ShiftUpLeft(Us, promoting) & targets; t; t &= t - 1) {
         const int to = Lsb(t);
@@ -119,7 +127,7 @@ inline void PromotionCaptures(TMoveList& list, int& n, uint64_t promoting, uint6
 }
 
 template <int Us, bool Legal>
-int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
+int TBoard::CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) const {
     const TPosition& p = Position;
     n = GeneratePieceMoves<Legal>(Us, target, list, n, true, pinned);
     const uint64_t pawns = p.Pieces[PAWN] & p.Colors[Us];
@@ -152,7 +160,7 @@ int CapturesOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
 }
 
 template <int Us, bool Legal>
-int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
+int TBoard::QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) const {
     const TPosition& p = Position;
     n = GeneratePieceMoves<Legal>(Us, target, list, n, true, pinned);
     if (p.Castling & CastlingMaskOf(Us)) {
@@ -184,7 +192,7 @@ int QuietsOf(int n, uint64_t target, TMoveList& list, uint64_t pinned) {
 }
 
 template <int Us, bool Legal>
-int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
+int TBoard::EvasionsOf(int n, TMoveList& list, uint64_t pinned) const {
     const TPosition& p = Position;
     const int king = p.KingSq[Us];
     uint64_t behind = 0;
@@ -246,7 +254,7 @@ int EvasionsOf(int n, TMoveList& list, uint64_t pinned) {
 #undef TORVEX_PAWN_MOVE
 
 template <int Us>
-int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list) {
+int TBoard::QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list) const {
     const TPosition& p = Position;
     const int ek = ci.EnemyKingSq;
     const uint64_t occ = p.Occupied;
@@ -314,7 +322,7 @@ int QuietChecksOf(int n, uint64_t target, const TCheckInfo& ci, TMoveList& list)
 // All pseudo-legal moves (with Legal: all legal moves) from list index first on; returns the index
 // after the last one.
 template <bool Legal>
-inline int AllMoves(int first, TMoveList& list, uint64_t pinned) {
+inline int TBoard::AllMoves(int first, TMoveList& list, uint64_t pinned) const {
     const int us = Position.SideToMove;
     if (Position.Checkers)
         return us == WHITE ? EvasionsOf<WHITE, Legal>(first, list, pinned)
@@ -325,9 +333,7 @@ inline int AllMoves(int first, TMoveList& list, uint64_t pinned) {
     return QuietsOf<BLACK, Legal>(CapturesOf<BLACK, Legal>(first, enemy, list, pinned), empty, list, pinned);
 }
 
-}  // namespace
-
-int CountPseudoLegal(int side) {
+int TBoard::CountPseudoLegal(int side) {
     TPosition& p = Position;
     const int savedSide = p.SideToMove, savedEp = p.EpSquare;
     const uint64_t savedCheckers = p.Checkers;
@@ -344,29 +350,29 @@ int CountPseudoLegal(int side) {
 
 // ---- generators ----
 
-int GenerateCaptures(int first, uint64_t target, TMoveList& list) {
+int TBoard::GenerateCaptures(int first, uint64_t target, TMoveList& list) const {
     if (Position.SideToMove == WHITE) return CapturesOf<WHITE, false>(first, target, list, 0) - first;
     return CapturesOf<BLACK, false>(first, target, list, 0) - first;
 }
 
-int GenerateQuiets(int first, uint64_t target, TMoveList& list) {
+int TBoard::GenerateQuiets(int first, uint64_t target, TMoveList& list) const {
     if (Position.SideToMove == WHITE) return QuietsOf<WHITE, false>(first, target, list, 0) - first;
     return QuietsOf<BLACK, false>(first, target, list, 0) - first;
 }
 
-int GenerateEvasions(int first, TMoveList& list) {
+int TBoard::GenerateEvasions(int first, TMoveList& list) const {
     if (Position.SideToMove == WHITE) return EvasionsOf<WHITE, false>(first, list, 0) - first;
     return EvasionsOf<BLACK, false>(first, list, 0) - first;
 }
 
-int GenerateQuietChecks(int first, uint64_t target, const TCheckInfo& ci, TMoveList& list) {
+int TBoard::GenerateQuietChecks(int first, uint64_t target, const TCheckInfo& ci, TMoveList& list) const {
     if (Position.SideToMove == WHITE) return QuietChecksOf<WHITE>(first, target, ci, list) - first;
     return QuietChecksOf<BLACK>(first, target, ci, list) - first;
 }
 
 // The pseudo-legal generators with the legality test applied as each move is emitted: the same
 // moves in the same order as filtering their output, without a second pass.
-int GenerateLegal(int first, TMoveList& list) {
+int TBoard::GenerateLegal(int first, TMoveList& list) const {
     const int us = Position.SideToMove;
     const uint64_t pinned = BlockersFor(Position.KingSq[us], us ^ 1, us);
     return AllMoves<true>(first, list, pinned) - first;

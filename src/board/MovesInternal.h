@@ -11,17 +11,14 @@ inline uint64_t Bit(int sq) { return 1ULL << sq; }
 inline int CastlingIndex(int us, int from, int to) { return 2 * us + (to > from ? 0 : 1); }
 
 // Where king and rook end up: on files g and f (king side) or c and d (queen side) of their first rank.
-struct TCastlingSquares {
-    int KingTo, RookFrom, RookTo;
-};
-inline TCastlingSquares CastlingSquares(int us, int from, int to) {
+inline TBoard::TCastlingSquares TBoard::CastlingSquares(int us, int from, int to) const {
     const int rank = us == WHITE ? 0 : 56;
     const bool kingSide = to > from;
     return {rank + (kingSide ? 6 : 2), Position.CastlingRules.RookSq[CastlingIndex(us, from, to)],
             rank + (kingSide ? 5 : 3)};
 }
 
-inline uint64_t Attackers(int sq, uint64_t occ) {
+inline uint64_t TBoard::Attackers(int sq, uint64_t occ) const {
     const TPosition& p = Position;
     return ((PawnAttacks[BLACK][sq] & p.Pieces[PAWN] & p.Colors[WHITE]) |
             (PawnAttacks[WHITE][sq] & p.Pieces[PAWN] & p.Colors[BLACK]) |
@@ -33,7 +30,7 @@ inline uint64_t Attackers(int sq, uint64_t occ) {
 }
 
 // Whether a piece of `side` attacks sq with the given occupancy (kings included).
-inline bool AttackedBy(int sq, int side, uint64_t occ) {
+inline bool TBoard::AttackedBy(int sq, int side, uint64_t occ) const {
     const TPosition& p = Position;
     const uint64_t them = p.Colors[side] & occ;
     if (PawnAttacks[side ^ 1][sq] & p.Pieces[PAWN] & them) return true;
@@ -57,16 +54,13 @@ inline uint64_t PieceAttacks(int type, int sq, uint64_t occ) {
 
 // Whether the king's destination of a castling is safe once its rook has left: in Chess960 that rook
 // may have shielded the destination along the first rank.
-inline bool CastlingLandingSafe(int us, int kingTo, int rookFrom) {
+inline bool TBoard::CastlingLandingSafe(int us, int kingTo, int rookFrom) const {
     return !AttackedBy(kingTo, us ^ 1, Position.Occupied ^ Bit(rookFrom));
 }
 
-// The legality test of a castling written as the king taking its own rook (kept out of the inline test).
-bool Chess960CastlingLegal(int us, int from, int to);
-
 // Whether the castling from `from` to `to` checks the king on ek. Only its rook can: any other line to
 // ek through the squares it vacates would run along the first rank through the king or that rook.
-inline bool CastlingRookChecks(int us, int from, int to, int ek) {
+inline bool TBoard::CastlingRookChecks(int us, int from, int to, int ek) const {
     const TCastlingSquares c = CastlingSquares(us, from, to);
     if (!(PseudoAttacks[ROOK][c.RookTo] & Bit(ek))) return false;
     const uint64_t occ = (Position.Occupied ^ Bit(from) ^ Bit(c.RookFrom)) | Bit(c.KingTo) | Bit(c.RookTo);
@@ -75,7 +69,7 @@ inline bool CastlingRookChecks(int us, int from, int to, int ek) {
 
 // Pieces of colour `us` that alone block a slider of `sliderSide` aimed at the king on `king`;
 // only blockers of colour `blockerSide` are kept.
-inline uint64_t BlockersFor(int king, int sliderSide, int blockerSide) {
+inline uint64_t TBoard::BlockersFor(int king, int sliderSide, int blockerSide) const {
     const TPosition& p = Position;
     const uint64_t them = p.Colors[sliderSide];
     uint64_t snipers = ((p.Pieces[BISHOP] | p.Pieces[QUEEN]) & them & PseudoAttacks[BISHOP][king]) |
@@ -88,7 +82,7 @@ inline uint64_t BlockersFor(int king, int sliderSide, int blockerSide) {
     return result;
 }
 
-inline bool LegalTest(TMove move, uint64_t pinned, int us, int king) {
+inline bool TBoard::LegalTest(TMove move, uint64_t pinned, int us, int king) const {
     const TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int them = us ^ 1;
@@ -105,6 +99,3 @@ inline bool LegalTest(TMove move, uint64_t pinned, int us, int king) {
     if (pinned & Bit(from)) return (BetweenBB[king][to] & Bit(from)) || (BetweenBB[king][from] & Bit(to));
     return true;
 }
-
-// Pseudo-legal moves of `side` in the current position, as counted when a FEN is accepted.
-int CountPseudoLegal(int side);

@@ -1,7 +1,7 @@
 // Static exchange evaluation.
 #include "board/MovesInternal.h"
 
-int See(TMove move) {
+int TBoard::See(TMove move) const {
     const TPosition& p = Position;
     const int from = MoveFrom(move), to = MoveTo(move);
     const int moverType = TypeOf(p.Board[from]);
@@ -56,7 +56,7 @@ int See(TMove move) {
     return gain[0];
 }
 
-int SeeSign(TMove move) {
+int TBoard::SeeSign(TMove move) const {
     const int from = MoveFrom(move), to = MoveTo(move);
     if (PieceValue[TypeOf(Position.Board[from])] <= PieceValue[TypeOf(Position.Board[to])]) return 10000;
     return See(move);

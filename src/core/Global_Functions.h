@@ -131,6 +131,3 @@ inline uint64_t RookAttacks(int sq, uint64_t occ) {
     return AttackTable[m.Offset + (((occ & m.Mask) * m.Magic) >> (m.Shift & 63))];
 }
 inline uint64_t QueenAttacks(int sq, uint64_t occ) { return BishopAttacks(sq, occ) | RookAttacks(sq, occ); }
-
-// Pieces of both colours attacking sq with the given occupancy (defined with the position in UnitMoves).
-uint64_t AttackersTo(int sq, uint64_t occupancy);

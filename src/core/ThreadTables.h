@@ -1,5 +1,5 @@
-// Storage for the large tables of a search thread other than the main one (the main thread's are
-// static arrays): zeroed, committed page by page as the search touches it, freed when the thread ends.
+// Storage for the large tables of a search worker (histories, pawn and material tables): zeroed,
+// committed page by page as the search touches it, freed with the worker.
 #pragma once
 
 #include <cstdio>
@@ -21,13 +21,4 @@ T* AllocateThreadTable(TThreadBlock<T>& owner, size_t count, const char* what) {
         std::exit(EXIT_FAILURE);
     }
     return owner.get();
-}
-
-// For the pawn and material tables, whose slot 0 starts with key 1 (a key that cannot belong to it, so
-// that a key of 0 never meets an entry that was never computed): the calling thread's own empty table.
-template <typename T>
-void AttachKeyedTable(TThreadBlock<T>& owner, size_t count, T*& table, T*& current, const char* what) {
-    table = AllocateThreadTable(owner, count, what);
-    table[0].Key = 1;
-    current = table;
 }

@@ -51,7 +51,7 @@ struct TCastlingRules {
     uint8_t RightsMask[64];  // ANDed into Castling for a move's from and to squares
 };
 
-// The one global position (owned by UnitMoves).
+// A position (each board has one, TBoard in UnitMoves).
 struct TPosition {
     int32_t SideToMove;
     uint64_t Pieces[6];  // index 1..5 used (pawn..queen); index 0 unused

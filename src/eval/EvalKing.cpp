@@ -1,6 +1,7 @@
 // King safety, threats against enemy pieces and central space.
 #include "board/UnitMoves.h"
 #include "eval/EvalTerms.h"
+#include "eval/UnitEval.h"
 #include "eval/UnitPawns.h"
 
 bool KingDangerAsymmetry = true;
@@ -53,8 +54,10 @@ constexpr int SPACE_MATERIAL = 11000;
 // Files c..f of each colour's second, third and fourth ranks.
 constexpr uint64_t SpaceZone[2] = {0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL};
 
+}  // namespace
+
 // Danger sum and flank pressure of colour us's king (see KingSafety).
-int KingDangerSum(int us, int& flank) {
+int TEvaluator::KingDangerSum(int us, int& flank) {
     const TEvalState& st = EvalState;
     const int them = us ^ 1;
     const int k = Position.KingSq[us];
@@ -106,20 +109,18 @@ int KingDangerSum(int us, int& flank) {
     return danger;
 }
 
-}  // namespace
-
 TScore KingDangerPenalty(int danger) {
     if (danger <= DANGER_THRESHOLD) return 0;
     const int64_t mg = static_cast<int64_t>(danger) * danger / 4096;
     return MakeScore(-static_cast<int>(mg < DANGER_MG_CAP ? mg : DANGER_MG_CAP), -(danger / 16));
 }
 
-int KingDanger(int us) {
+int TEvaluator::KingDanger(int us) {
     int flank;
     return KingDangerSum(us, flank);
 }
 
-TScore KingSafety(int us) {
+TScore TEvaluator::KingSafety(int us) {
     TScore score = CachedKingShelter(us);
     int flank;
     const int danger = KingDangerSum(us, flank);
@@ -129,13 +130,13 @@ TScore KingSafety(int us) {
     return ScoreAdd(score, MakeScore(FLANK_ATTACK * flank, 0));
 }
 
-bool KingDangerAsymmetryActive() {
+bool TEvaluator::KingDangerAsymmetryActive() const {
     const TEvalState& st = EvalState;
     return (st.AttackMap[WHITE][KNIGHT] & st.AttackMap[WHITE][KING]) ||
            (st.AttackMap[BLACK][KNIGHT] & st.AttackMap[BLACK][KING]) || st.PinBlockers[WHITE] || st.PinBlockers[BLACK];
 }
 
-TScorePair EvaluateThreats() {
+TScorePair TEvaluator::EvaluateThreats() {
     const TEvalState& st = EvalState;
     TScoreParts acc[2] = {};
     for (int us = 0; us < 2; us++) {
@@ -168,7 +169,7 @@ TScorePair EvaluateThreats() {
     return PackPair(acc);
 }
 
-TScorePair EvaluateSpace() {
+TScorePair TEvaluator::EvaluateSpace() {
     if (Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK] < SPACE_MATERIAL) return {0, 0};
     const TEvalState& st = EvalState;
     const int blocked = CurrentPawnEntry->BlockedCount < 9 ? CurrentPawnEntry->BlockedCount : 9;

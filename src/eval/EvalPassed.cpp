@@ -1,6 +1,7 @@
 // Passed pawns: rank bonus, king proximity and freedom to advance.
 #include "board/UnitMoves.h"
 #include "eval/EvalTerms.h"
+#include "eval/UnitEval.h"
 #include "eval/UnitPawns.h"
 
 namespace {
@@ -28,7 +29,7 @@ inline int MinDistance(int a, int b) {
 
 }  // namespace
 
-TScorePair EvaluatePassedPawns() {
+TScorePair TEvaluator::EvaluatePassedPawns() {
     const TEvalState& st = EvalState;
     TScoreParts acc[2] = {};
     for (int us = 0; us < 2; us++) {

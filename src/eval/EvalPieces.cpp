@@ -1,9 +1,8 @@
 // Attack maps, mobility and the placement terms of knights, bishops, rooks and queens.
 #include "board/UnitMoves.h"
 #include "eval/EvalTerms.h"
+#include "eval/UnitEval.h"
 #include "eval/UnitPawns.h"
-
-constinit thread_local TEvalState EvalState;
 
 namespace {
 
@@ -65,9 +64,11 @@ constexpr TScoreParts WeakQueen = {-56, -15};
 // A queen deep in the enemy camp where no pawn can chase her.
 constexpr TScoreParts QueenInfiltration = {-2, 14};
 
+}  // namespace
+
 // Work shared by all four piece types: pin restriction, attack maps, king-zone contact, mobility.
 // Returns the final attack set and stores the mobility count in m.
-inline uint64_t RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
+inline uint64_t TEvaluator::RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
     TEvalState& st = EvalState;
     const int e = c ^ 1;
     if (st.PinBlockers[c] & SquareBB(sq)) b &= LineBB[Position.KingSq[c]][sq];
@@ -85,19 +86,19 @@ inline uint64_t RecordAttacks(int c, int type, int sq, uint64_t b, int& m) {
 
 // Mobility is accumulated as plain sums and packed once; 16-bit wrap-around makes this the same
 // as adding every entry half by half.
-inline void AddMobility(const TScoreParts mob[2]) {
+inline void TEvaluator::AddMobility(const TScoreParts mob[2]) {
     for (int c = 0; c < 2; c++) EvalState.MobilityScore[c] = ScoreAdd(EvalState.MobilityScore[c], PackParts(mob[c]));
 }
 
-inline uint64_t OutpostSquares(int c) {
+inline uint64_t TEvaluator::OutpostSquares(int c) const {
     return OutpostZone[c] & EvalState.AttackMap[c][PAWN] & ~CurrentPawnEntry->AttackSpan[c ^ 1];
 }
 
-inline bool PawnInFront(int c, int sq) { return (ShiftDown(c, Position.Pieces[PAWN]) & SquareBB(sq)) != 0; }
+inline bool TEvaluator::PawnInFront(int c, int sq) const {
+    return (ShiftDown(c, Position.Pieces[PAWN]) & SquareBB(sq)) != 0;
+}
 
-}  // namespace
-
-void PrepareEvalState() {
+void TEvaluator::PrepareEvalState() {
     TEvalState& st = EvalState;
     const TPawnEntry& pe = *CurrentPawnEntry;
     const uint64_t occ = Position.Occupied;
@@ -154,7 +155,7 @@ void PrepareEvalState() {
     }
 }
 
-TScorePair EvaluateKnights() {
+TScorePair TEvaluator::EvaluateKnights() {
     TEvalState& st = EvalState;
     TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][KNIGHT] = st.AttackMap[BLACK][KNIGHT] = 0;
@@ -183,7 +184,7 @@ TScorePair EvaluateKnights() {
     return PackPair(acc);
 }
 
-TScorePair EvaluateBishops() {
+TScorePair TEvaluator::EvaluateBishops() {
     TEvalState& st = EvalState;
     TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][BISHOP] = st.AttackMap[BLACK][BISHOP] = 0;
@@ -216,7 +217,7 @@ TScorePair EvaluateBishops() {
     return PackPair(acc);
 }
 
-TScorePair EvaluateRooks() {
+TScorePair TEvaluator::EvaluateRooks() {
     TEvalState& st = EvalState;
     TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][ROOK] = st.AttackMap[BLACK][ROOK] = 0;
@@ -248,7 +249,7 @@ TScorePair EvaluateRooks() {
     return PackPair(acc);
 }
 
-TScorePair EvaluateQueens() {
+TScorePair TEvaluator::EvaluateQueens() {
     TEvalState& st = EvalState;
     TScoreParts acc[2] = {}, mob[2] = {};
     st.AttackMap[WHITE][QUEEN] = st.AttackMap[BLACK][QUEEN] = 0;

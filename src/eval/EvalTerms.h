@@ -2,7 +2,7 @@
 // space and passed pawns. The driver (UnitEval) calls them in this order after the pawn probe:
 // PrepareEvalState, EvaluateKnights, EvaluateBishops, EvaluateRooks, EvaluateQueens, then adds
 // MobilityScore, then KingSafety(WHITE) - KingSafety(BLACK), EvaluatePassedPawns, and after the
-// second lazy test EvaluateThreats and EvaluateSpace. All of them read the global position and
+// second lazy test EvaluateThreats and EvaluateSpace. All of them (TEvaluator members) read the board and
 // the current pawn entry; none allocates.
 #pragma once
 
@@ -27,8 +27,6 @@ struct TEvalState {
     int32_t ZoneAttackWeight[2];
     TScore MobilityScore[2];
 };
-
-extern constinit thread_local TEvalState EvalState;  // one per search thread
 
 // Per-colour result of a term group: the driver adds White's and subtracts Black's.
 struct TScorePair {
@@ -56,21 +54,8 @@ inline TScore PackParts(TScoreParts p) { return MakeScore(p.Mg, p.Eg); }
 
 inline TScorePair PackPair(const TScoreParts acc[2]) { return {PackParts(acc[0]), PackParts(acc[1])}; }
 
-// Attack maps, mobility zones, king zones and pin blockers; zeroes the zone weights and mobility.
-void PrepareEvalState();
-TScorePair EvaluateKnights();
-TScorePair EvaluateBishops();
-TScorePair EvaluateRooks();
-TScorePair EvaluateQueens();
+// The term functions are members of TEvaluator (UnitEval.h).
 
-// Shelter, king danger and flank pressure of colour us's king, seen from us's side.
-TScore KingSafety(int us);
-TScorePair EvaluatePassedPawns();
-TScorePair EvaluateThreats();
-TScorePair EvaluateSpace();
-
-// King-danger sum of colour us's king, before the quadratic penalty (for tests and displays).
-int KingDanger(int us);
 // Quadratic king-danger penalty: nothing up to 100, then (-(d*d/4096), -(d/16)), the midgame
 // half capped at 20000 so that king safety never wraps a 16-bit half.
 TScore KingDangerPenalty(int danger);
@@ -81,4 +66,3 @@ TScore KingDangerPenalty(int danger);
 // can check exact colour symmetry; KingDangerAsymmetryActive tells, after PrepareEvalState and the
 // piece functions, whether either part could apply to this position or to its colour mirror.
 extern bool KingDangerAsymmetry;
-bool KingDangerAsymmetryActive();

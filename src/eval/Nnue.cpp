@@ -11,6 +11,7 @@
 
 #include "board/BoardChanges.h"
 #include "board/UnitMoves.h"
+#include "eval/UnitEval.h"
 #include "platform/Resources.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
@@ -21,6 +22,7 @@
 static_assert(std::endian::native == std::endian::little, "network files are read in place as little-endian");
 
 bool UseNnue = false;
+uint64_t NetworkGeneration = 0;
 
 namespace {
 
@@ -31,18 +33,8 @@ struct alignas(64) TNetwork {
     int32_t OutputBias;
 };
 
-// The hidden layer before activation, for White's view [0] and Black's [1], valid for the board
-// depth whose change record carries the same stamp.
-struct alignas(64) TAccumulator {
-    int16_t Values[2][NNUE_HIDDEN];
-    uint64_t Stamp;
-};
-
 TNetwork Network;
 std::string Source;
-// One stack per search thread, as the board changes it follows.
-constinit thread_local TAccumulator Accumulators[CHANGE_STACK_SIZE];
-constinit thread_local TAccumulator Scratch;
 TNnuePath Path = TNnuePath::Portable;
 
 // Beyond this many plies to replay, building from nothing is cheaper.
@@ -198,8 +190,10 @@ bool PathAvailable(TNnuePath path) {
     }
 }
 
+}  // namespace
+
 // Both views from the pieces on the board.
-void Refresh(TAccumulator& acc) {
+void TEvaluator::NnueRefresh(TNnueAccumulator& acc) const {
     for (int perspective = WHITE; perspective <= BLACK; ++perspective) {
         const int16_t* adds[MAX_FEATURES];
         int n = 0;
@@ -211,8 +205,10 @@ void Refresh(TAccumulator& acc) {
     }
 }
 
+namespace {
+
 // next = prev with one recorded move's pieces taken off and put on.
-void Replay(const TAccumulator& prev, TAccumulator& next, const TBoardChange& change) {
+void Replay(const TNnueAccumulator& prev, TNnueAccumulator& next, const TBoardChange& change) {
     for (int perspective = WHITE; perspective <= BLACK; ++perspective) {
         const int16_t* adds[4];
         const int16_t* subs[4];
@@ -225,13 +221,17 @@ void Replay(const TAccumulator& prev, TAccumulator& next, const TBoardChange& ch
     }
 }
 
-int Output(const TAccumulator& acc) {
+}  // namespace
+
+int TEvaluator::NnueOutput(const TNnueAccumulator& acc) const {
     const int us = Position.SideToMove;
     const int16_t* mine = acc.Values[us];
     const int16_t* theirs = acc.Values[us ^ 1];
     const int64_t sum = OutputSum(mine, theirs);
     return static_cast<int>((sum / NNUE_QA + Network.OutputBias) * NNUE_SCALE / (NNUE_QA * NNUE_QB));
 }
+
+namespace {
 
 int32_t ReadInt32(const unsigned char* p) {
     int32_t v;
@@ -277,16 +277,12 @@ const char* NnuePathName(TNnuePath path) {
     }
 }
 
-void NnueStartSearch() {
+void TEvaluator::NnueStartSearch() {
     BoardChanges.Track = UseNnue;
-    ResetBoardChanges();
+    ResetBoardChanges(BoardChanges);
 }
 
-void SetUseNnue(bool on) {
-    UseNnue = on;
-    BoardChanges.Track = on;
-    if (on) ResetBoardChanges();
-}
+void SetUseNnue(bool on) { UseNnue = on; }
 
 std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
                                int32_t outputBias, int hidden) {
@@ -346,7 +342,7 @@ std::string LoadNetwork(const unsigned char* data, size_t size) {
     take(Network.OutputWeights, sizeof(Network.OutputWeights));
     take(&Network.OutputBias, sizeof(Network.OutputBias));
     // Every kept accumulator belonged to the previous network.
-    for (TAccumulator& acc : Accumulators) acc.Stamp = 0;
+    ++NetworkGeneration;
     return std::string();
 }
 
@@ -375,7 +371,11 @@ std::string LoadNetworkFile(const std::string& path) {
 
 const std::string& NetworkSource() { return Source; }
 
-int NnueEvaluate() {
+int TEvaluator::NnueEvaluate() {
+    if (AccumulatorGeneration != NetworkGeneration) {
+        for (TNnueAccumulator& acc : Accumulators) acc.Stamp = 0;
+        AccumulatorGeneration = NetworkGeneration;
+    }
     const TBoardChanges& bc = BoardChanges;
     if (!bc.Track || bc.Overflow > 0) return NnueEvaluateFresh();
     const int top = bc.Top;
@@ -383,7 +383,7 @@ int NnueEvaluate() {
     int valid = top;
     while (valid >= 0 && top - valid <= MAX_REPLAY && Accumulators[valid].Stamp != bc.Plies[valid].Stamp) --valid;
     if (valid < 0 || top - valid > MAX_REPLAY) {
-        Refresh(Accumulators[top]);
+        NnueRefresh(Accumulators[top]);
     } else {
         for (int d = valid + 1; d <= top; ++d) {
             Replay(Accumulators[d - 1], Accumulators[d], bc.Plies[d]);
@@ -391,10 +391,10 @@ int NnueEvaluate() {
         }
     }
     Accumulators[top].Stamp = bc.Plies[top].Stamp;
-    return Output(Accumulators[top]);
+    return NnueOutput(Accumulators[top]);
 }
 
-int NnueEvaluateFresh() {
-    Refresh(Scratch);
-    return Output(Scratch);
+int TEvaluator::NnueEvaluateFresh() {
+    NnueRefresh(Scratch);
+    return NnueOutput(Scratch);
 }

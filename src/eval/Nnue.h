@@ -36,14 +36,20 @@ std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* fea
 
 // Whether Evaluate asks the network (the UCI option "Use NNUE").
 extern bool UseNnue;
+// Counts the networks loaded: an evaluator's accumulators made with an earlier one are retired.
+extern uint64_t NetworkGeneration;
 
-// At the start of every search, in the thread that searches: the root becomes depth 0 of the recorded
-// changes, which the board records while the network is in use; the fresh stamps retire every
-// accumulator the thread kept from before (one made with a network since replaced, too).
-void NnueStartSearch();
+// The hidden layer before activation, for White's view [0] and Black's [1], valid for the board
+// depth whose change record carries the same stamp.
+struct alignas(64) TNnueAccumulator {
+    int16_t Values[2][NNUE_HIDDEN];
+    uint64_t Stamp;
+};
+
 // Loads the built-in network; called once at start-up.
 void InitNnue();
-// Switches the network on or off; on, the board starts recording its changes.
+// Switches the network on or off; each search then has its board record its changes while it is on
+// (TEvaluator::NnueStartSearch).
 void SetUseNnue(bool on);
 // Replaces the network by the bytes given; returns "" on success, else the reason (the network in
 // use stays).
@@ -62,8 +68,4 @@ TNnuePath NnueBestPath();
 bool NnueUsePath(TNnuePath path);
 const char* NnuePathName(TNnuePath path);
 
-// The network's score of the global position from the side to move's view, from the accumulators
-// kept incrementally.
-int NnueEvaluate();
-// The same computed from nothing (checks and tools).
-int NnueEvaluateFresh();
+// The evaluations themselves are the evaluator's (UnitEval.h): NnueEvaluate, NnueEvaluateFresh.

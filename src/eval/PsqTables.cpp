@@ -3,8 +3,6 @@
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
 
-TScore PsqTables[16][64];
-
 void LoadPsqTables() {
     for (auto& row : PsqTables)
         for (TScore& s : row) s = 0;
@@ -30,15 +28,5 @@ void LoadPsqTables() {
                 PsqTables[t][8 * r + f] = PsqTables[t][8 * r + 7 - f] = v;
                 PsqTables[t + 8][8 * (7 - r) + f] = PsqTables[t + 8][8 * (7 - r) + 7 - f] = n;
             }
-    }
-}
-
-void ComputePsqSums(int& mg, int& eg) {
-    mg = eg = 0;
-    for (uint64_t b = Position.Occupied; b; b &= b - 1) {
-        int sq = Lsb(b);
-        TScore s = PsqTables[Position.Board[sq]][sq];
-        mg += ScoreMg(s);
-        eg += ScoreEg(s);
     }
 }

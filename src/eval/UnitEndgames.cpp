@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "board/UnitMoves.h"
+#include "eval/UnitEval.h"
 #include "eval/UnitPawns.h"
 
 namespace {
@@ -46,12 +47,12 @@ bool SameCounts(const int counts[6], const int wanted[5]) {
     return true;
 }
 
-int ScaleLoneRookPawns(int us) {
+int ScaleLoneRookPawns(const TBoard& board, int us) {
     const int them = us ^ 1;
-    const uint64_t pawns = PiecesOf(us, PAWN);
+    const uint64_t pawns = board.PiecesOf(us, PAWN);
     if (pawns & CENTRE_FILES_BG) return NO_SCALE_ANSWER;
     // The bare king stops rook pawns that are on its file or the next one, below it.
-    const int k = Position.KingSq[them];
+    const int k = board.Position.KingSq[them];
     const uint64_t files = FileBB(k) | AdjacentFilesBB(k);
     return (pawns & ~(files & RanksAhead(them, k))) == 0 ? 0 : NO_SCALE_ANSWER;
 }
@@ -65,13 +66,13 @@ TEndgameEvaluator RecognisedEndgame(const int counts[2][6]) {
     return nullptr;
 }
 
-int ScaleLoneRookPawnsWhite() { return ScaleLoneRookPawns(WHITE); }
-int ScaleLoneRookPawnsBlack() { return ScaleLoneRookPawns(BLACK); }
+int ScaleLoneRookPawnsWhite(const TBoard& board) { return ScaleLoneRookPawns(board, WHITE); }
+int ScaleLoneRookPawnsBlack(const TBoard& board) { return ScaleLoneRookPawns(board, BLACK); }
 
-int SelectScaleFactor(int strong) {
+int TEvaluator::SelectScaleFactor(int strong) {
     const int weak = strong ^ 1;
     const TMaterialEntry& e = *CurrentMaterialEntry;
-    int sf = e.ScalingFn[strong] ? e.ScalingFn[strong]() : NO_SCALE_ANSWER;
+    int sf = e.ScalingFn[strong] ? e.ScalingFn[strong](*this) : NO_SCALE_ANSWER;
     if (sf == NO_SCALE_ANSWER) sf = e.ScaleFactor[strong];
     if (sf != NORMAL_SCALE) return sf;
 

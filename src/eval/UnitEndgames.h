@@ -4,12 +4,9 @@
 #include "core/Global_Functions.h"
 #include "eval/UnitMaterial.h"
 
-// Scale factor 0..70 for the endgame half when strong is ahead there; 64 means no scaling.
-int SelectScaleFactor(int strong);
-
 // Only kings and pawns, one side without pawns: a rook pawn the bare king can stop is a draw.
-int ScaleLoneRookPawnsWhite();
-int ScaleLoneRookPawnsBlack();
+int ScaleLoneRookPawnsWhite(const TBoard& board);
+int ScaleLoneRookPawnsBlack(const TBoard& board);
 
 // The evaluator recorded for the material of the position if it is a recognised endgame, else none.
 TEndgameEvaluator RecognisedEndgame(const int counts[2][6]);

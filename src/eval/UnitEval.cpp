@@ -43,22 +43,22 @@ struct TRunningScore {
     TScore Packed() const { return MakeScore(std::clamp(Mg, -32767, 32767), std::clamp(Eg, -32767, 32767)); }
 };
 
+}  // namespace
+
 // Drift towards a draw as the fifty-move count grows; a count outside 0..100 (possible from a FEN,
 // or beyond 100 inside the search) must neither flip nor amplify the score.
-int FiftyMoveDrift(int v) {
+int TEvaluator::FiftyMoveDrift(int v) const {
     const int rule50 = std::clamp(Position.Rule50, 0, 100);
     return v * (100 - rule50) / 100;
 }
 
-}  // namespace
-
-bool LazyCutoff(TScore score, int margin) {
+bool TEvaluator::LazyCutoff(TScore score, int margin) const {
     const int s = ScoreMg(score) + ScoreEg(score);
     const int a = (s < 0 ? -s : s) / 2;
     return a > margin + (Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK]) / 64;
 }
 
-TBlendParts BlendParts(TScore score) {
+TBlendParts TEvaluator::BlendParts(TScore score) {
     int mg = ScoreMg(score), eg = ScoreEg(score);
     const TPawnEntry& pe = *CurrentPawnEntry;
     const int n = PopCount(pe.Passed[WHITE] | pe.Passed[BLACK]);
@@ -73,17 +73,15 @@ TBlendParts BlendParts(TScore score) {
     return {mg, eg, CurrentMaterialEntry->Phase, SelectScaleFactor(strong)};
 }
 
-int ScaleAndBlend(TScore score) {
+int TEvaluator::ScaleAndBlend(TScore score) {
     const TBlendParts p = BlendParts(score);
     const int e = p.Eg * (128 - p.Phase) * p.ScaleFactor / 64;
     return (p.Mg * p.Phase + e) / 128;
 }
 
-namespace {
-
 // The terms summed in the driver's order; with Traced, each is also written to the trace as it is added.
 template <bool Traced>
-TScore SumTerms([[maybe_unused]] TEvalTrace* trace) {
+TScore TEvaluator::SumTerms([[maybe_unused]] TEvalTrace* trace) {
     auto note = [trace]([[maybe_unused]] int term, [[maybe_unused]] TScore white, [[maybe_unused]] TScore black) {
         if constexpr (Traced) {
             trace->Side[term][WHITE] = {ScoreMg(white), ScoreEg(white)};
@@ -124,7 +122,7 @@ TScore SumTerms([[maybe_unused]] TEvalTrace* trace) {
 }
 
 // The side to move's score from the blended value (White's view): rounded, tempo, fifty-move drift.
-int FinishHandMade(int blended) {
+int TEvaluator::FinishHandMade(int blended) const {
     int v = std::clamp(blended, -EVAL_LIMIT, EVAL_LIMIT);
     v = v / 16 * 16;
     v = Position.SideToMove == WHITE ? v + TEMPO_BONUS : TEMPO_BONUS - v;
@@ -133,7 +131,7 @@ int FinishHandMade(int blended) {
 
 // Each colour's piece-square sum from its own side, split into material (the average of each piece's
 // table over the squares it may stand on) and placement (the rest).
-void TracePieceSquares(TEvalTrace& trace) {
+void TEvaluator::TracePieceSquares(TEvalTrace& trace) const {
     int mean[7][2] = {};
     for (int t = PAWN; t < KING; ++t) {
         const int first = t == PAWN ? 8 : 0, last = t == PAWN ? 56 : 64;
@@ -158,11 +156,9 @@ void TracePieceSquares(TEvalTrace& trace) {
     trace.Skipped[TERM_MATERIAL] = trace.Skipped[TERM_PLACEMENT] = false;
 }
 
-}  // namespace
+TScore TEvaluator::EvaluateTerms() { return SumTerms<false>(nullptr); }
 
-TScore EvaluateTerms() { return SumTerms<false>(nullptr); }
-
-void TraceEvaluation(TEvalTrace& trace) {
+void TEvaluator::TraceEvaluation(TEvalTrace& trace) {
     trace = {};
     for (bool& skipped : trace.Skipped) skipped = true;
     TracePieceSquares(trace);
@@ -172,12 +168,19 @@ void TraceEvaluation(TEvalTrace& trace) {
     trace.Final = FinishHandMade(trace.Blended);
 }
 
-void AttachThreadEvalTables() {
-    AttachThreadPawnTable();
-    AttachThreadMaterialTable();
+// Both tables are zeroed blocks, committed as the search touches them; slot 0 of each starts with key 1 (a
+// key that cannot belong to it), so that a pawnless position (pawn key 0) or a material key of 0 never
+// meets an entry that was never computed.
+TEvaluator::TEvaluator()
+    : PawnTable(AllocateThreadTable(OwnPawnTable, PAWN_TABLE_SIZE, "a pawn table")),
+      CurrentPawnEntry(PawnTable),
+      MaterialTable(AllocateThreadTable(OwnMaterialTable, MATERIAL_TABLE_SIZE, "a material table")),
+      CurrentMaterialEntry(MaterialTable) {
+    PawnTable[0].Key = 1;
+    MaterialTable[0].Key = 1;
 }
 
-int Evaluate() {
+int TEvaluator::Evaluate() {
     // The network's score replaces the hand-made terms, lazy exits and endgame scaling alike.
     if (UseNnue) return FiftyMoveDrift(std::clamp(NnueEvaluate(), -EVAL_LIMIT, EVAL_LIMIT));
     return FinishHandMade(ScaleAndBlend(EvaluateTerms()));

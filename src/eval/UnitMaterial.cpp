@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "board/UnitMoves.h"
-#include "core/ThreadTables.h"
 #include "eval/UnitEndgames.h"
+#include "eval/UnitEval.h"
 
 namespace {
 
@@ -22,34 +22,19 @@ constexpr int PawnlessScaleNoRook = 0;   // less than a rook: cannot mate
 constexpr int PawnlessScaleVsMinor = 4;  // at least a rook, against at most a minor
 constexpr int PawnlessScaleOther = 14;
 
-void CountMaterial(int counts[2][6]) {
+}  // namespace
+
+void TEvaluator::CountMaterial(int counts[2][6]) const {
     for (int c = WHITE; c <= BLACK; ++c) {
         counts[c][0] = PopCount(PiecesOf(c, BISHOP)) >= 2 ? 1 : 0;
         for (int t = PAWN; t <= QUEEN; ++t) counts[c][t] = PopCount(PiecesOf(c, t));
     }
 }
 
-}  // namespace
-
 // The entry stores 16 bits; the clamp only matters for material no game can reach.
 static int ImbalanceFromCounts(const int counts[2][6]) {
     const int v = (ImbalanceOf(counts, WHITE) - ImbalanceOf(counts, BLACK)) / 16;
     return std::clamp(v, -MAX_IMBALANCE, MAX_IMBALANCE);
-}
-
-// The main thread's table is static; other threads allocate theirs when they attach.
-static TMaterialEntry MainMaterialTable[MATERIAL_TABLE_SIZE];
-static thread_local TThreadBlock<TMaterialEntry> OwnMaterialTable;
-constinit thread_local TMaterialEntry* MaterialTable = MainMaterialTable;
-constinit thread_local TMaterialEntry* CurrentMaterialEntry = MainMaterialTable;
-constinit thread_local uint64_t MaterialEntriesComputed = 0;
-
-// An unused slot holds key 0; slot 0 starts with a key that cannot belong to it, so a material
-// key of 0 never meets an entry that was never computed.
-static const bool MaterialTableMarked = (MainMaterialTable[0].Key = 1, true);
-
-void AttachThreadMaterialTable() {
-    AttachKeyedTable(OwnMaterialTable, MATERIAL_TABLE_SIZE, MaterialTable, CurrentMaterialEntry, "a material table");
 }
 
 int PhaseOf(int nonPawnMaterial) {
@@ -69,17 +54,16 @@ int ImbalanceOf(const int counts[2][6], int us) {
     return sum;
 }
 
-int MaterialImbalance() {
+int TEvaluator::MaterialImbalance() const {
     int counts[2][6];
     CountMaterial(counts);
     return ImbalanceFromCounts(counts);
 }
 
-void ProbeMaterial() {
+void TEvaluator::ProbeMaterial() {
     TMaterialEntry& e = MaterialTable[Position.MaterialKey & MATERIAL_TABLE_MASK];
     CurrentMaterialEntry = &e;
     if (e.Key == Position.MaterialKey) return;
-    (void)MaterialTableMarked;
     ++MaterialEntriesComputed;
 
     e.Key = Position.MaterialKey;

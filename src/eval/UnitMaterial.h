@@ -5,8 +5,10 @@
 
 #include "core/Global_Functions.h"
 
-// A scaling function reads the global position and answers 0..64, or 255 for "no opinion".
-using TScalingFunction = int (*)();
+class TBoard;
+
+// A scaling function reads the board and answers 0..64, or 255 for "no opinion".
+using TScalingFunction = int (*)(const TBoard&);
 // An evaluator of a recognised endgame (recorded as a marker; the driver does not call it).
 using TEndgameEvaluator = int (*)();
 
@@ -32,17 +34,9 @@ constexpr int MAX_IMBALANCE = 4000;
 constexpr int PHASE_ENDGAME_LIMIT = 3915;
 constexpr int PHASE_MIDGAME_LIMIT = 15258;
 
-// Each search thread has its own table (MATERIAL_TABLE_SIZE entries) and counter.
-extern constinit thread_local TMaterialEntry* MaterialTable;
-extern constinit thread_local TMaterialEntry* CurrentMaterialEntry;
-extern constinit thread_local uint64_t MaterialEntriesComputed;
+// The table, the current entry and ProbeMaterial are the evaluator's (UnitEval.h).
 
-// Gives the calling thread (not the main thread) its own empty table.
-void AttachThreadMaterialTable();
-
-void ProbeMaterial();
 // Phase 0..128 for a total non-pawn material of both colours.
 int PhaseOf(int nonPawnMaterial);
 // counts[colour][i]: 0 bishop pair (0/1), 1..5 pawns, knights, bishops, rooks, queens.
 int ImbalanceOf(const int counts[2][6], int colour);
-int MaterialImbalance();

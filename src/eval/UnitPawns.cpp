@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "board/UnitMoves.h"
-#include "core/ThreadTables.h"
 #include "eval/UnitEval.h"
 
 namespace {
@@ -43,9 +42,11 @@ constexpr TScore BlockedStormTable[7] = {
 constexpr TScore ShelterBase = MakeScore(5, 5);
 constexpr int KingPawnDistanceWeight = -16;
 
-inline int CastlingRightsOf(int colour) { return Position.Castling & CastlingMaskOf(colour); }
+}  // namespace
 
-TScore EvaluatePawnsOf(TPawnEntry& e, int us) {
+inline int TEvaluator::CastlingRightsOf(int colour) const { return Position.Castling & CastlingMaskOf(colour); }
+
+TScore TEvaluator::EvaluatePawnsOf(TPawnEntry& e, int us) {
     const int them = us ^ 1;
     const int up = PawnPush[us];
     const uint64_t ourPawns = PiecesOf(us, PAWN);
@@ -121,7 +122,7 @@ TScore EvaluatePawnsOf(TPawnEntry& e, int us) {
 }
 
 // Shelter of Us's own pawns and storm of the enemy pawns in front of a king on square q.
-TScore ShelterAt(int us, int q) {
+TScore TEvaluator::ShelterAt(int us, int q) {
     const int them = us ^ 1;
     const TPawnEntry& e = *CurrentPawnEntry;
     const uint64_t b = Position.Pieces[PAWN] & (RanksAhead(us, q) | RankBB(q));
@@ -146,29 +147,10 @@ TScore ShelterAt(int us, int q) {
     return MakeScore(mg, eg);
 }
 
-}  // namespace
-
-// The main thread's table (12 MB) is static; other threads allocate theirs when they attach.
-static TPawnEntry MainPawnTable[PAWN_TABLE_SIZE];
-static thread_local TThreadBlock<TPawnEntry> OwnPawnTable;
-constinit thread_local TPawnEntry* PawnTable = MainPawnTable;
-constinit thread_local TPawnEntry* CurrentPawnEntry = MainPawnTable;
-constinit thread_local uint64_t PawnEntriesComputed = 0;
-constinit thread_local uint64_t SheltersComputed = 0;
-
-// Pawnless positions have PawnKey 0, which is also what an unused slot holds: slot 0 starts
-// with a key that cannot belong to it, so its first probe computes the entry.
-static const bool PawnTableMarked = (MainPawnTable[0].Key = 1, true);
-
-void AttachThreadPawnTable() {
-    AttachKeyedTable(OwnPawnTable, PAWN_TABLE_SIZE, PawnTable, CurrentPawnEntry, "a pawn table");
-}
-
-void ProbePawns() {
+void TEvaluator::ProbePawns() {
     TPawnEntry& e = PawnTable[Position.PawnKey & PAWN_TABLE_MASK];
     CurrentPawnEntry = &e;
     if (e.Key == Position.PawnKey) return;
-    (void)PawnTableMarked;
     ++PawnEntriesComputed;
     e.Key = Position.PawnKey;
     e.BlockedCount = 0;
@@ -177,13 +159,13 @@ void ProbePawns() {
     e.PawnScore[BLACK] = p.Black;
 }
 
-TScorePair EvaluatePawns(TPawnEntry& entry) {
+TScorePair TEvaluator::EvaluatePawns(TPawnEntry& entry) {
     const TScore white = EvaluatePawnsOf(entry, WHITE);
     const TScore black = EvaluatePawnsOf(entry, BLACK);
     return {white, black};
 }
 
-TScore KingShelter(int us) {
+TScore TEvaluator::KingShelter(int us) {
     TPawnEntry& e = *CurrentPawnEntry;
     const int k = Position.KingSq[us];
     ++SheltersComputed;
@@ -213,7 +195,7 @@ TScore KingShelter(int us) {
     return best;
 }
 
-TScore CachedKingShelter(int us) {
+TScore TEvaluator::CachedKingShelter(int us) {
     const TPawnEntry& e = *CurrentPawnEntry;
     if (e.ShelterKingSq[us] == Position.KingSq[us] && e.ShelterCastling[us] == CastlingRightsOf(us))
         return e.Shelter[us];

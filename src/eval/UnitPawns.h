@@ -21,18 +21,4 @@ struct TPawnEntry {
 constexpr int PAWN_TABLE_SIZE = 1 << 17;
 constexpr int PAWN_TABLE_MASK = PAWN_TABLE_SIZE - 1;
 
-// Each search thread has its own table (PAWN_TABLE_SIZE entries), current entry and counters.
-extern constinit thread_local TPawnEntry* PawnTable;
-// The entry of the position last probed; valid for the rest of that evaluation.
-extern constinit thread_local TPawnEntry* CurrentPawnEntry;
-// Number of pawn entries computed and shelters computed (probe misses), for tests and statistics.
-extern constinit thread_local uint64_t PawnEntriesComputed;
-extern constinit thread_local uint64_t SheltersComputed;
-
-// Gives the calling thread (not the main thread) its own empty table.
-void AttachThreadPawnTable();
-
-void ProbePawns();
-TScorePair EvaluatePawns(TPawnEntry& entry);
-TScore KingShelter(int colour);
-TScore CachedKingShelter(int colour);
+// The table, the current entry and the probe functions are the evaluator's (UnitEval.h).

@@ -26,9 +26,9 @@ double Cubic(const double (&c)[4], double t) { return ((c[3] * t + c[2]) * t + c
 
 }  // namespace
 
-int WdlMaterial() {
-    return PopCount(Position.Pieces[PAWN]) + 3 * PopCount(Position.Pieces[KNIGHT] | Position.Pieces[BISHOP]) +
-           5 * PopCount(Position.Pieces[ROOK]) + 9 * PopCount(Position.Pieces[QUEEN]);
+int WdlMaterial(const TPosition& p) {
+    return PopCount(p.Pieces[PAWN]) + 3 * PopCount(p.Pieces[KNIGHT] | p.Pieces[BISHOP]) + 5 * PopCount(p.Pieces[ROOK]) +
+           9 * PopCount(p.Pieces[QUEEN]);
 }
 
 TWdl WdlFromScore(int score, int material, bool network) {

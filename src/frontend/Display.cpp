@@ -3,6 +3,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
@@ -56,14 +57,14 @@ void ShowBoard() {
         for (int file = 0; file < 8; ++file) {
             const int row = 7 - rank;
             SetTextAttribute((row + file) % 2 == 0 ? LIGHT_SQUARE : DARK_SQUARE);
-            const int code = Position.Board[rank * 8 + file];
+            const int code = Game().Position.Board[rank * 8 + file];
             ConsoleWrite(std::string(GLYPHS[code & 15]) + " ");
             SetColour(5);
         }
         ConsoleWrite("\r\n");
     }
-    WriteLine("Stats\r\nPly " + std::to_string(Position.GamePly) + "\r\nStatic Eval " + std::to_string(Evaluate()) +
-              " cp\r\nHash " + std::to_string(HASH_SIZE) + " MB\r\nHash Full " +
+    WriteLine("Stats\r\nPly " + std::to_string(Game().Position.GamePly) + "\r\nStatic Eval " +
+              std::to_string(Game().Evaluate()) + " cp\r\nHash " + std::to_string(HASH_SIZE) + " MB\r\nHash Full " +
               std::to_string(PerMilleToPercent(HashFull())) + "%");
 }
 
@@ -85,22 +86,22 @@ void PrintLogo() {
 void ListLegalMoves() {
     WriteLine("Legal moves:");
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = Game().GenerateLegal(0, list);
     if (n == 0) {
         WriteLine("No moves");
         return;
     }
     TCheckInfo ci;
-    InitCheckInfo(ci);
+    Game().InitCheckInfo(ci);
     int32_t scores[MAX_MOVES];
     TMove moves[MAX_MOVES];
     for (int i = 0; i < n; ++i) {
         const TMove move = EntryMove(list.Entries[i]);
         TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(move, undo, GivesCheck(move, ci));
-        const int32_t score = -Evaluate();
-        UnmakeMove(move, undo);
+        Game().SaveState(undo);
+        Game().MakeMove(move, undo, Game().GivesCheck(move, ci));
+        const int32_t score = -Game().Evaluate();
+        Game().UnmakeMove(move, undo);
         // Stable insertion: a move goes behind every move with an equal or higher score.
         int j = i;
         while (j > 0 && scores[j - 1] < score) {

@@ -6,6 +6,7 @@
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
 #include "eval/Wdl.h"
+#include "frontend/GameRecord.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
 #include "search/UnitSearch.h"
@@ -36,7 +37,9 @@ void WriteRow(std::string row) {
 }
 
 // The score (side to move's view) in the engine's units, then as a UCI client sees it.
-std::string ScoreText(int score) { return Signed(score) + " (cp " + Signed(DisplayScore(score)) + ")"; }
+std::string ScoreText(int score) {
+    return Signed(score) + " (cp " + Signed(DisplayScore(Game().Position, score)) + ")";
+}
 
 void ShowTermTable(const TEvalTrace& t) {
     const std::string rule = "--------------+---------------+---------------+---------------";
@@ -67,17 +70,17 @@ void ShowTermTable(const TEvalTrace& t) {
 
 void ShowEvaluation() {
     TMoveList list;
-    if (GenerateLegal(0, list) == 0) {
-        WriteLine(Position.Checkers ? "No evaluation: the side to move is checkmated"
-                                    : "No evaluation: the side to move is stalemated");
+    if (Game().GenerateLegal(0, list) == 0) {
+        WriteLine(Game().Position.Checkers ? "No evaluation: the side to move is checkmated"
+                                           : "No evaluation: the side to move is stalemated");
         return;
     }
-    if (Position.Checkers) {
+    if (Game().Position.Checkers) {
         WriteLine("No evaluation: the side to move is in check (the search never evaluates such a position)");
         return;
     }
     TEvalTrace t;
-    TraceEvaluation(t);
+    Game().TraceEvaluation(t);
     ShowTermTable(t);
     WriteLine("After the passed-pawn shrink: MG " + std::to_string(t.Blend.Mg) + ", EG " + std::to_string(t.Blend.Eg));
     // The scale factor is the one of the side ahead in the endgame half.
@@ -86,15 +89,16 @@ void ShowEvaluation() {
               std::to_string(t.Blend.ScaleFactor) + "/64" + strong);
     WriteLine("Blended (White's view) " + Signed(t.Blended) + "; rounded to 16, tempo " + Signed(TEMPO_BONUS) +
               " and fifty-move drift for the side to move");
-    const bool white = Position.SideToMove == WHITE;
+    const bool white = Game().Position.SideToMove == WHITE;
     WriteLine(std::string("Hand-made evaluation ") + ScoreText(t.Final) + ", " + (white ? "White" : "Black") +
               " to move");
     if (UseNnue) {
-        WriteLine("Network output " + ScoreText(NnueEvaluateFresh()));
-        WriteLine("Static evaluation (Use NNUE on: the network's, with the fifty-move drift) " + ScoreText(Evaluate()));
+        WriteLine("Network output " + ScoreText(Game().NnueEvaluateFresh()));
+        WriteLine("Static evaluation (Use NNUE on: the network's, with the fifty-move drift) " +
+                  ScoreText(Game().Evaluate()));
     }
-    const int material = WdlMaterial();
-    const TWdl wdl = WdlFromScore(Evaluate(), material, UseNnue);
+    const int material = WdlMaterial(Game().Position);
+    const TWdl wdl = WdlFromScore(Game().Evaluate(), material, UseNnue);
     WriteLine("WDL estimate of the static evaluation (per mille, side to move): win " + std::to_string(wdl.Win) +
               ", draw " + std::to_string(wdl.Draw) + ", loss " + std::to_string(wdl.Loss) + " (material " +
               std::to_string(material) + ", " + (UseNnue ? "network" : "hand-made") + " model)");

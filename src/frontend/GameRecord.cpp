@@ -16,10 +16,10 @@ namespace {
 
 // Whether a position since the last capture or pawn move (the current one included) occurred twice.
 bool RepeatedSinceLastZeroing() {
-    const int first = GameRecordCount - std::min(Position.Rule50, GameRecordCount);
+    const int first = GameRecordCount - std::min(Game().Position.Rule50, GameRecordCount);
     for (int i = first; i < GameRecordCount; i++) {
         const _hash key = GameRecord[i].Undo.Key;
-        if (key == Position.Key) return true;
+        if (key == Game().Position.Key) return true;
         for (int j = i + 1; j < GameRecordCount; j++)
             if (GameRecord[j].Undo.Key == key) return true;
     }
@@ -45,11 +45,20 @@ void ClearGameRecord() {
     GameHasRepeated = false;
 }
 
+bool SetupPosition(const std::string& fen, bool verbose) {
+    if (Trim(fen).empty()) return false;
+    TSearchWorker& game = MainWorker();
+    const bool accepted = game.SetFen(fen, verbose);
+    ClearGameRecord();
+    game.ResetRootKeys(game.Position.Key);
+    return accepted;
+}
+
 void TakeBack() {
     if (GameRecordCount <= 0) return;
     GameRecordCount--;
     TGameRecordEntry& entry = GameRecord[GameRecordCount];
-    UnmakeMove(entry.Move, entry.Undo);
+    Game().UnmakeMove(entry.Move, entry.Undo);
     GameHasRepeated = RepeatedSinceLastZeroing();
 
     // Leave the root's repetition keys as reading the remaining moves would have: the position before

@@ -39,10 +39,10 @@ void MovesToSan(const TMoveList& moves, int n, std::string texts[]) {
         _sat& s = sat[i];
         s.xfrom = SquareName(MoveFrom(move));
         s.xto = SquareName(MoveTo(move));
-        const int from = MoveFrom(move), to = MoveTo(move), piece = Position.Board[from];
+        const int from = MoveFrom(move), to = MoveTo(move), piece = Game().Position.Board[from];
         s.xpiece = PIECE_CHARS[piece & 15];
 
-        if (TypeOf(piece) == KING && IsCastling(ColorOf(piece), from, to)) {
+        if (TypeOf(piece) == KING && Game().IsCastling(ColorOf(piece), from, to)) {
             s.xmove = to > from ? "O-O" : "O-O-O";
             s.xpiece = 'O';
         } else {
@@ -64,13 +64,13 @@ void MovesToSan(const TMoveList& moves, int n, std::string texts[]) {
 
         // A check is marked "+", a mate "#"; the flag true makes MakeMove compute the checkers itself.
         TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(move, undo, true);
-        if (Position.Checkers != 0) {
+        Game().SaveState(undo);
+        Game().MakeMove(move, undo, true);
+        if (Game().Position.Checkers != 0) {
             TMoveList replies;
-            s.xmove += GenerateLegal(0, replies) > 0 ? "+" : "#";
+            s.xmove += Game().GenerateLegal(0, replies) > 0 ? "+" : "#";
         }
-        UnmakeMove(move, undo);
+        Game().UnmakeMove(move, undo);
     }
 
     // Pieces other than pawns and kings name their origin when another piece of the same kind reaches
@@ -96,7 +96,7 @@ void MovesToSan(const TMoveList& moves, int n, std::string texts[]) {
 
 bool ReadMove(const std::string& text) {
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
+    const int n = Game().GenerateLegal(0, moves);
     if (n <= 0) return false;
 
     static std::string san[MAX_MOVES];

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Poll.h"
 
 int32_t MOVE_OVERHEAD = 1;
@@ -30,7 +31,7 @@ int32_t AllotTime(int32_t time, int32_t inc, int32_t movesToGo) {
     int64_t total = static_cast<int64_t>(time) + static_cast<int64_t>(inc) * (mtg - 1) -
                     static_cast<int64_t>(MOVE_OVERHEAD) * (mtg + 2);
     int32_t timeLeft = static_cast<int32_t>(std::clamp<int64_t>(total, 1, INT32_MAX));
-    int ply = Position.GamePly;
+    int ply = Game().Position.GamePly;
 
     double optScale, maxScale;
     if (movesToGo == 0) {

@@ -248,7 +248,7 @@ void PositionCommand(std::string rest) {
     } else {
         return;
     }
-    SetFen(fen, true);
+    SetupPosition(fen, true);
     if (LowerAscii(NextToken(rest, ' ')) != "moves") return;
     while (!rest.empty())
         if (!ReadMove(NextToken(rest, ' '))) break;
@@ -277,7 +277,7 @@ bool IsGoWord(const std::string& token) {
 // The legal move written as token in coordinate notation, or 0.
 TMove LegalMoveFromText(const std::string& token) {
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = Game().GenerateLegal(0, list);
     for (int i = 0; i < n; i++)
         if (MoveToUci(EntryMove(list.Entries[i])) == token) return EntryMove(list.Entries[i]);
     return 0;
@@ -365,7 +365,7 @@ void GoCommand(const std::string& rest) {
     SearchLimits.Infinite = go.infinite;
     SearchLimits.Pondering = go.ponder;
     if (go.clock) {
-        const bool black = Position.SideToMove == BLACK;
+        const bool black = Game().Position.SideToMove == BLACK;
         SetClockLimits(black ? go.btime : go.wtime, black ? go.binc : go.winc, go.movestogo, go.movetime);
         // Analysis and pondering ignore the clock: a ponder search takes it up at "ponderhit".
         SearchLimits.PonderTimeLimit = SearchLimits.TimeLimit;
@@ -470,7 +470,7 @@ void MainLoop(const std::vector<std::string>& startCommands) {
 }
 
 void NewGame() {
-    SetFen(StartFen, true);
+    SetupPosition(StartFen, true);
     ClearSearchMemory();
     SearchLimits.TimeLimit = 0;
     ClearGameRecord();
@@ -510,11 +510,11 @@ void InterpretCommand(const std::string& line) {
     } else if (word == "board" || word == "b") {
         ShowBoard();
     } else if (word == "kiwi" || word == "k") {
-        SetFen(KiwipeteFen, true);
+        SetupPosition(KiwipeteFen, true);
         WriteLine(std::string("Kiwipete: ") + KiwipeteFen);
         ShowBoard();
     } else if (word == "setboard" || word == "s") {
-        if (SetFen(rest, true)) ShowBoard();
+        if (SetupPosition(rest, true)) ShowBoard();
     } else if (word == "uci") {
         UciHandshake();
     } else if (word == "list" || word == "l") {
@@ -530,7 +530,7 @@ void InterpretCommand(const std::string& line) {
         TakeBack();
         ShowBoard();
     } else if (word == "fen" || word == "f") {
-        WriteLine("FEN of current position: " + GetFen());
+        WriteLine("FEN of current position: " + Game().GetFen());
     } else if (word == "move" || word == "m") {
         MoveCommand(rest);
     } else if (word == "help" || word == "h" || word == "?") {

@@ -34,8 +34,6 @@ constexpr int32_t QUIET_SORT_LIMIT = -4000;
 // Quiescence tries every capture above this depth, only recaptures on the last move's square below.
 constexpr int QS_ALL_CAPTURES_DEPTH = -5;
 
-inline int PieceOn(int sq) { return Position.Board[sq]; }
-
 inline void SetScore(TMoveList& list, int i, int32_t score) {
     list.Entries[i] = MakeEntry(EntryMove(list.Entries[i]), score);
 }
@@ -59,16 +57,18 @@ inline TMove SelectBest(TMoveList& list, TPlyInfo& p) {
     return EntryMove(chosen);
 }
 
-void GenerateScoredCaptures(TMoveList& list, TPlyInfo& p) {
+}  // namespace
+
+void TSearchWorker::GenerateScoredCaptures(TMoveList& list, TPlyInfo& p) const {
     p.MoveCount = GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list);
     for (int i = 0; i < p.MoveCount; i++) {
         TMove m = EntryMove(list.Entries[i]);
-        SetScore(list, i, MvvLva[PieceOn(MoveTo(m))][PieceOn(MoveFrom(m))]);
+        SetScore(list, i, MvvLva[PieceAt(MoveTo(m))][PieceAt(MoveFrom(m))]);
     }
     p.PickIndex = 0;
 }
 
-void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p, const int32_t (&history)[16][64]) {
+void TSearchWorker::GenerateScoredEvasions(TMoveList& list, TPlyInfo& p) const {
     p.MoveCount = GenerateEvasions(0, list);
     // A single evasion needs no score.
     if (p.MoveCount > 1) {
@@ -77,13 +77,15 @@ void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p, const int32_t (&histor
             int32_t s = SeeSign(m);
             int32_t score;
             if (s < 0) score = s - EVASION_CAPTURE_BONUS;
-            else if (IsCaptureMove(m)) score = MvvLva[PieceOn(MoveTo(m))][PieceOn(MoveFrom(m))] + EVASION_CAPTURE_BONUS;
-            else score = history[PieceOn(MoveFrom(m))][MoveTo(m)];
+            else if (IsCaptureMove(m)) score = MvvLva[PieceAt(MoveTo(m))][PieceAt(MoveFrom(m))] + EVASION_CAPTURE_BONUS;
+            else score = History[PieceAt(MoveFrom(m))][MoveTo(m)];
             SetScore(list, i, score);
         }
     }
     p.PickIndex = 0;
 }
+
+namespace {
 
 TMove NextEvasion(TMoveList& list, TPlyInfo& p, TMove ttMove) {
     while (p.PickIndex < p.MoveCount) {
@@ -93,12 +95,14 @@ TMove NextEvasion(TMoveList& list, TPlyInfo& p, TMove ttMove) {
     return NO_MOVE;
 }
 
+}  // namespace
+
 // Killer and counter moves are quiet moves from other positions: usable only onto an empty square.
 // They never carry capture or promotion bits (the search records only quiet moves), so a code that
 // does (an en-passant capture, a promotion the capture stage hands out) is refused rather than repeated.
-inline bool UsableQuiet(TMove m) { return m != 0 && (m & 0xF000) == 0 && PieceOn(MoveTo(m)) == 0 && IsPseudoLegal(m); }
-
-}  // namespace
+inline bool TSearchWorker::UsableQuiet(TMove m) const {
+    return m != 0 && (m & 0xF000) == 0 && PieceAt(MoveTo(m)) == 0 && IsPseudoLegal(m);
+}
 
 TMove TSearchWorker::NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TMove& killer2, TMove& counterMove,
                               int ply, int depth, bool skipQuiets) {
@@ -150,7 +154,7 @@ TMove TSearchWorker::NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TM
                 assert(p.MoveCount <= MAX_MOVES - p.BadCaptureCount);
                 for (int i = 0; i < p.MoveCount; i++) {
                     TMove m = EntryMove(list.Entries[i]);
-                    SetScore(list, i, QuietHistoryScore(ply, PieceOn(MoveFrom(m)), MoveTo(m)));
+                    SetScore(list, i, QuietHistoryScore(ply, PieceAt(MoveFrom(m)), MoveTo(m)));
                 }
                 p.PickIndex = 0;
                 p.LastQuietScore = 1;
@@ -177,7 +181,7 @@ TMove TSearchWorker::NextMove(TMoveList& list, TMove& ttMove, TMove& killer1, TM
                 return NO_MOVE;
             case STAGE_GEN_EVASIONS:
                 p.Stage = STAGE_EVASIONS;
-                GenerateScoredEvasions(list, p, History);
+                GenerateScoredEvasions(list, p);
                 break;
             case STAGE_EVASIONS: return NextEvasion(list, p, ttMove);
             default: return NO_MOVE;
@@ -228,7 +232,7 @@ TMove TSearchWorker::NextQuiescenceMove(TMoveList& list, const TCheckInfo& check
                 return NO_MOVE;
             case STAGE_GEN_EVASIONS:
                 p.Stage = STAGE_EVASIONS;
-                GenerateScoredEvasions(list, p, History);
+                GenerateScoredEvasions(list, p);
                 break;
             case STAGE_EVASIONS: return NextEvasion(list, p, ttMove);
             default: return NO_MOVE;

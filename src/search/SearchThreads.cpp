@@ -11,7 +11,6 @@
 #include "board/BoardChanges.h"
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
-#include "search/RootKeys.h"
 #include "search/SearchLimits.h"
 #include "search/SearchWorker.h"
 #include "search/UnitHash.h"
@@ -74,21 +73,20 @@ std::atomic<int> SearchersAtDepth[MAX_DEPTH + 2];
 
 void HelperSearch(TSearchThread& self) {
     TSearchWorker& w = *self.Worker;
-    Position = Start.Position;
+    w.Position = Start.Position;
     for (int ply = MIN_STACK_PLY; ply <= 0; ply++) w.SearchStack[ply].PositionKey = Start.GameKeys[ply - MIN_STACK_PLY];
     w.RootMoves = Start.RootMoves;
     w.RootMoveCount = Start.RootMoveCount;
     w.NodeCount = 0;
     w.TbHits = 0;
     w.PollInterval = w.PollCountdown = Start.PollInterval;
-    BoardChanges.Track = Start.TrackChanges;
+    w.BoardChanges.Track = Start.TrackChanges;
     w.IterativeDeepening();
     PublishCounters(w);
-    self.Result = {w.BestMove, w.BestScore, w.CompletedDepth, w.IterationDepth, SelDepth, w.RootPV};
+    self.Result = {w.BestMove, w.BestScore, w.CompletedDepth, w.IterationDepth, w.SelDepth, w.RootPV};
 }
 
 void HelperLoop(TSearchThread* self) {
-    AttachThreadEvalTables();
     uint64_t done = self->JobsBefore;
     for (;;) {
         TJob job;
@@ -151,13 +149,13 @@ void SetThreadCount(int n) {
 void StartHelpers() {
     if (Helpers.empty()) return;
     const TSearchWorker& main = MainWorker();
-    Start.Position = Position;
+    Start.Position = main.Position;
     for (int ply = MIN_STACK_PLY; ply <= 0; ply++)
         Start.GameKeys[ply - MIN_STACK_PLY] = main.SearchStack.Plies[ply - MIN_STACK_PLY].PositionKey;
     Start.RootMoves = main.RootMoves;
     Start.RootMoveCount = main.RootMoveCount;
     Start.PollInterval = main.PollInterval;
-    Start.TrackChanges = BoardChanges.Track;
+    Start.TrackChanges = main.BoardChanges.Track;
     for (auto& helper : Helpers) {
         helper->Worker->PublishedNodes.store(0, std::memory_order_relaxed);
         helper->Worker->PublishedTbHits.store(0, std::memory_order_relaxed);
@@ -202,7 +200,8 @@ void AdoptBestThreadResult() {
     TSearchWorker& main = MainWorker();
     std::vector<TThreadResult> results;
     results.reserve(Helpers.size() + 1);
-    results.push_back({main.BestMove, main.BestScore, main.CompletedDepth, main.IterationDepth, SelDepth, main.RootPV});
+    results.push_back(
+        {main.BestMove, main.BestScore, main.CompletedDepth, main.IterationDepth, main.SelDepth, main.RootPV});
     for (const auto& helper : Helpers) results.push_back(helper->Result);
 
     const auto usable = [](const TThreadResult& r) { return r.Move != 0 && r.CompletedDepth > 0; };
@@ -235,7 +234,7 @@ void AdoptBestThreadResult() {
     main.BestScore = r.Score;
     main.RootPV = r.Pv;
     main.IterationDepth = r.IterationDepth;
-    SelDepth = r.SelDepth;
+    main.SelDepth = r.SelDepth;
 }
 
 TIterationClaim::TIterationClaim(int depth) : Depth(std::clamp(depth, 0, MAX_DEPTH + 1)) {
@@ -248,5 +247,3 @@ bool HelperSkipsDepth(int depth) {
     if (depth <= 1 || depth > MAX_DEPTH) return false;
     return 2 * SearchersAtDepth[depth].load(std::memory_order_relaxed) >= ThreadCount();
 }
-
-void ResetRootKeys(_hash rootKey) { MainWorker().ResetRootKeys(rootKey); }

@@ -1,7 +1,8 @@
-// One search thread's state: its stack, histories, killers, counter moves, null-move restriction,
-// counters and root state, with the search functions that read and write them as members. The pool
-// (SearchThreads) owns one worker per search thread; the main worker is made by the same code as the
-// helpers. Two workers never share anything but the transposition table and StopSearch.
+// One search thread's state: its board and evaluation caches (the TEvaluator it is), its stack,
+// histories, killers, counter moves, null-move restriction, counters and root state, with the search
+// functions that read and write them as members. The pool (SearchThreads) owns one worker per search
+// thread; the main worker is made by the same code as the helpers. Two workers never share anything but
+// the transposition table and StopSearch.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "core/ThreadTables.h"
 #include "core/UTypes.h"
+#include "eval/UnitEval.h"
 #include "search/UnitHistory.h"
 
 // A principal variation: Moves[1..Length] are used, index 0 is unused.
@@ -26,7 +28,7 @@ struct TRootLine {
     TPv Pv;
 };
 
-class TSearchWorker {
+class TSearchWorker : public TEvaluator {
   public:
     // index 0 is the main worker, 1, 2, ... the helpers.
     explicit TSearchWorker(int index);
@@ -109,7 +111,15 @@ class TSearchWorker {
   private:
     TThreadBlock<TContinuationOfPiece> OwnContinuationHistory;
 
+    void GenerateScoredCaptures(TMoveList& list, TPlyInfo& p) const;
+    void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p) const;
+    bool UsableQuiet(TMove m) const;
+
     bool IsRepetition(int ply);
+    bool IsFiftyMoveDraw();
+    bool ReverseMoveLoses(TMove m);
+    TMove LegalMoveWithCode(TMove code);
+    TMove TableMove() const;
     int32_t NodeStaticEval(TPlyInfo& node, int ply, int32_t ttEval);
     bool MateEndsSearch(int32_t score);
     void RestrictRootMoves();

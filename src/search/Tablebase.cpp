@@ -39,8 +39,7 @@ struct TTbPosition {
     bool WhiteToMove;
 };
 
-TTbPosition CurrentTbPosition() {
-    const TPosition& p = Position;
+TTbPosition CurrentTbPosition(const TPosition& p) {
     return {p.Colors[WHITE],      p.Colors[BLACK], SquareBB(p.KingSq[WHITE]) | SquareBB(p.KingSq[BLACK]),
             p.Pieces[QUEEN],      p.Pieces[ROOK],  p.Pieces[BISHOP],
             p.Pieces[KNIGHT],     p.Pieces[PAWN],  p.EpSquare == NO_SQUARE ? 0u : static_cast<unsigned>(p.EpSquare),
@@ -167,10 +166,10 @@ void LinkTables(const std::string& folder, std::vector<TTableFile>& files, std::
     files.swap(linked);
 }
 
-// A position of the table's material with the side to move in the table's colour order, drawn from seed,
+// Sets target to a position of the table's material with the side to move in the table's colour order, drawn from seed,
 // in which the side to move can capture nothing (so that the probe reads this very table); false when
 // the draw gives no legal such position.
-bool SetTablePosition(const std::string& name, uint32_t seed) {
+bool SetTablePosition(TBoard& target, const std::string& name, uint32_t seed) {
     const std::string material = name.substr(0, name.size() - 5);
     char board[64];
     std::fill(board, board + 64, '1');
@@ -196,9 +195,10 @@ bool SetTablePosition(const std::string& name, uint32_t seed) {
         if (rank > 0) fen += '/';
     }
     fen += (seed & 1) ? " b - - 0 1" : " w - - 0 1";
-    if (!ParseFen(fen).empty()) return false;
+    if (!target.ParseFen(fen).empty()) return false;
+    const TPosition& p = target.Position;
     TMoveList list;
-    return GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list) == 0;
+    return target.GenerateCaptures(0, p.Colors[p.SideToMove ^ 1], list) == 0;
 }
 
 // In a child process, so that a crash of the library ends only the child: each table is probed in a few
@@ -208,13 +208,14 @@ void CheckTablesInChild(const std::string& folder, std::vector<TTableFile>& file
     constexpr uint32_t TRIES = 64;  // positions drawn for each table
     constexpr int WANTED = 2;       // of them probed
     bool initialised = false;       // in the child: the library has read the folder
+    TBoard board;                   // the probed positions
     const auto probe = [&](int i) {
         if (!initialised) initialised = tb_init(folder.c_str());
         const bool dtz = files[i].Name.back() == 'z';
         int probed = 0;
         for (uint32_t seed = 0; seed < TRIES && probed < WANTED; seed++) {
-            if (!SetTablePosition(files[i].Name, seed)) continue;
-            const TTbPosition t = CurrentTbPosition();
+            if (!SetTablePosition(board, files[i].Name, seed)) continue;
+            const TTbPosition t = CurrentTbPosition(board.Position);
             if (dtz)
                 tb_probe_root(t.White, t.Black, t.Kings, t.Queens, t.Rooks, t.Bishops, t.Knights, t.Pawns, 0, 0, t.Ep,
                               t.WhiteToMove, nullptr);
@@ -243,7 +244,9 @@ void CheckTablesInChild(const std::string& folder, std::vector<TTableFile>& file
 #endif
 
 // The root probes read positions of any fifty-move count, but none with castling rights.
-bool RootInTables() { return TbLargest > 0 && Position.Castling == 0 && std::popcount(Position.Occupied) <= TbLargest; }
+bool RootInTables(const TPosition& position) {
+    return TbLargest > 0 && position.Castling == 0 && std::popcount(position.Occupied) <= TbLargest;
+}
 
 }  // namespace
 
@@ -291,8 +294,8 @@ std::string LoadTablebases(const std::string& path) {
            refusedText;
 }
 
-bool ProbeWdl(int ply, int32_t& value, int& bound) {
-    const TTbPosition t = CurrentTbPosition();
+bool ProbeWdl(const TPosition& position, int ply, int32_t& value, int& bound) {
+    const TTbPosition t = CurrentTbPosition(position);
     unsigned wdl;
     {
         const std::lock_guard<std::mutex> lock(ProbeMutex);
@@ -316,14 +319,14 @@ bool ProbeWdl(int ply, int32_t& value, int& bound) {
     return true;
 }
 
-bool ProbeDtz(int32_t& wdl, int32_t& dtz) {
-    if (!RootInTables()) return false;
-    const TTbPosition t = CurrentTbPosition();
+bool ProbeDtz(const TPosition& position, int32_t& wdl, int32_t& dtz) {
+    if (!RootInTables(position)) return false;
+    const TTbPosition t = CurrentTbPosition(position);
     unsigned result;
     {
         const std::lock_guard<std::mutex> lock(ProbeMutex);
         result = tb_probe_root(t.White, t.Black, t.Kings, t.Queens, t.Rooks, t.Bishops, t.Knights, t.Pawns,
-                               static_cast<unsigned>(Position.Rule50), 0, t.Ep, t.WhiteToMove, nullptr);
+                               static_cast<unsigned>(position.Rule50), 0, t.Ep, t.WhiteToMove, nullptr);
     }
     if (result == TB_RESULT_FAILED) return false;
     // The library marks a checkmate with a bare "win"; for the side to move it is the end of a loss.
@@ -337,12 +340,12 @@ bool ProbeDtz(int32_t& wdl, int32_t& dtz) {
     return true;
 }
 
-int32_t RootTableScore() {
+int32_t RootTableScore(const TPosition& position) {
     int32_t wdl = 0, dtz = 0;
-    if (!ProbeDtz(wdl, dtz)) {
+    if (!ProbeDtz(position, wdl, dtz)) {
         // Without the DTZ files the WDL files know the position only while its fifty-move counter is 0.
-        if (!RootInTables() || Position.Rule50 != 0) return NO_SCORE;
-        const TTbPosition t = CurrentTbPosition();
+        if (!RootInTables(position) || position.Rule50 != 0) return NO_SCORE;
+        const TTbPosition t = CurrentTbPosition(position);
         unsigned result;
         {
             const std::lock_guard<std::mutex> lock(ProbeMutex);
@@ -357,10 +360,10 @@ int32_t RootTableScore() {
     return 0;
 }
 
-bool RankRootMoves(TMoveList& moves, int32_t& count, bool hasRepeated) {
-    if (!RootInTables()) return false;
-    const TTbPosition t = CurrentTbPosition();
-    const unsigned rule50 = static_cast<unsigned>(Position.Rule50);
+bool RankRootMoves(const TPosition& position, TMoveList& moves, int32_t& count, bool hasRepeated) {
+    if (!RootInTables(position)) return false;
+    const TTbPosition t = CurrentTbPosition(position);
+    const unsigned rule50 = static_cast<unsigned>(position.Rule50);
     int ok;
     {
         const std::lock_guard<std::mutex> lock(ProbeMutex);
@@ -398,12 +401,12 @@ std::string LoadTablebases(const std::string&) {
     return "this build has no Syzygy tablebase support";
 }
 
-bool ProbeWdl(int, int32_t&, int&) { return false; }
+bool ProbeWdl(const TPosition&, int, int32_t&, int&) { return false; }
 
-bool ProbeDtz(int32_t&, int32_t&) { return false; }
+bool ProbeDtz(const TPosition&, int32_t&, int32_t&) { return false; }
 
-int32_t RootTableScore() { return NO_SCORE; }
+int32_t RootTableScore(const TPosition& position) { return NO_SCORE; }
 
-bool RankRootMoves(TMoveList&, int32_t&, bool) { return false; }
+bool RankRootMoves(const TPosition&, TMoveList&, int32_t&, bool) { return false; }
 
 #endif

@@ -17,9 +17,6 @@
 #include "search/UnitHistory.h"
 #include "tools/SuiteStreak.h"
 
-constinit thread_local int32_t SearchPly = 0;
-constinit thread_local int32_t SelDepth = 0;
-
 std::atomic<bool> StopSearch = false;
 
 int32_t LastInfoDepth = 0;
@@ -87,8 +84,6 @@ constexpr int32_t PieceValueEg[16] = {0, 206, 854, 915, 1380, 2682, 0, 0, 0, 206
 // Quiet: no promotion and no capture (castling is quiet).
 inline bool IsQuiet(TMove m) { return (m & 0xF000u) == 0; }
 
-inline bool InCheck() { return Position.Checkers != 0; }
-
 // The side to move has been mated at this ply.
 inline int32_t MatedIn(int ply) { return ply - MATE_SCORE; }
 
@@ -103,31 +98,31 @@ bool TSearchWorker::IsRepetition(int ply) {
     return false;
 }
 
-namespace {
-
 // The fifty-move rule draws unless the side to move is already checkmated.
-bool IsFiftyMoveDraw() {
+bool TSearchWorker::IsFiftyMoveDraw() {
     if (Position.Rule50 < 100) return false;
     if (!InCheck()) return true;
     TMoveList list;
     return GenerateLegal(0, list) != 0;
 }
 
+namespace {
+
 // The key under which a search that excludes a move stores its result.
 inline _hash ExcludedKey(_hash key, TMove excludedMove) {
     return key ^ static_cast<_hash>(static_cast<int32_t>(excludedMove << 16));
 }
 
+}  // namespace
+
 // Exchange value of moving the piece back where it came from, in the position after the move:
 // below 0 means the piece has escaped from a threat.
-inline bool ReverseMoveLoses(TMove m) {
+inline bool TSearchWorker::ReverseMoveLoses(TMove m) {
     const int to = MoveTo(m);
     const int type = TypeOf(Position.Board[to]);
     if (type == PAWN || type == KING) return false;
     return See(MakeMoveCode(to, MoveFrom(m))) < 0;
 }
-
-}  // namespace
 
 // The node's static score: the table's, else the parent's negated after a null move, else this ply's
 // cached score of the same position, else a fresh evaluation; remembered on the node either way.
@@ -182,10 +177,8 @@ void TSearchWorker::RestrictRootMoves() {
     if (kept > 0) RootMoveCount = kept;
 }
 
-namespace {
-
 // The legal move whose 16-bit code is `code` in the current position, or 0.
-TMove LegalMoveWithCode(TMove code) {
+TMove TSearchWorker::LegalMoveWithCode(TMove code) {
     if (code == 0) return 0;
     TMoveList list;
     const int n = GenerateLegal(0, list);
@@ -193,8 +186,6 @@ TMove LegalMoveWithCode(TMove code) {
         if (EntryMove(list.Entries[i]) == (code & 0xFFFFu)) return EntryMove(list.Entries[i]);
     return 0;
 }
-
-}  // namespace
 
 // The reply the best move's line expects: its second move, else the table's move after the best move.
 TMove TSearchWorker::PonderMove(TMove best) {
@@ -429,10 +420,10 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
     // Tablebases: a position just reached by a capture or pawn move may be in the tables. A bound that does
     // not cut still limits what a PV node can return.
     int32_t tbFloor = NO_SCORE, tbCeiling = INFINITE_SCORE;
-    if (excludedMove == 0 && TbProbeWanted(depth)) {
+    if (excludedMove == 0 && TbProbeWanted(Position, depth)) {
         int32_t tbValue;
         int tbBound;
-        if (ProbeWdl(ply, tbValue, tbBound)) {
+        if (ProbeWdl(Position, ply, tbValue, tbBound)) {
             TbHits++;
             if (tbBound == BOUND_EXACT || (tbBound == BOUND_LOWER ? tbValue >= beta : tbValue <= alpha)) {
                 StoreHash(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, 127), tbBound, 0, NO_SCORE);
@@ -973,27 +964,27 @@ void TSearchWorker::IterativeDeepening() {
 namespace {
 
 // The shown score is the internal one divided by this: more material left, smaller pawns on the screen.
-double DisplayDivisor() {
-    const int n = Position.NonPawnMaterial[WHITE] + Position.NonPawnMaterial[BLACK];
+double DisplayDivisor(const TPosition& position) {
+    const int n = position.NonPawnMaterial[WHITE] + position.NonPawnMaterial[BLACK];
     return n / 3615.0 + 0.5;
 }
 
 }  // namespace
 
-int32_t DisplayScore(int32_t score) {
-    const double x = score / DisplayDivisor();
+int32_t DisplayScore(const TPosition& position, int32_t score) {
+    const double x = score / DisplayDivisor(position);
     return static_cast<int32_t>(std::nearbyint(score > 0 ? x * 1.13 : x / 1.3));
 }
 
-int32_t InternalScore(int32_t centipawns) {
-    const double x = centipawns * DisplayDivisor();
+int32_t InternalScore(const TPosition& position, int32_t centipawns) {
+    const double x = centipawns * DisplayDivisor(position);
     return static_cast<int32_t>(std::nearbyint(centipawns > 0 ? x / 1.13 : x * 1.3));
 }
 
-std::string PvToText(const TPv& line) {
+std::string PvToText(TBoard& board, const TPv& line) {
     if (line.Length <= 0 || line.Moves[1] == 0) return std::string();
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = board.GenerateLegal(0, list);
     const TMove wanted = line.Moves[1] & 0xFFFFu;
     for (int i = 0; i < n; i++) {
         const TMove m = EntryMove(list.Entries[i]);
@@ -1002,12 +993,12 @@ std::string PvToText(const TPv& line) {
         rest.Length = std::min(line.Length, MAX_PV) - 1;
         for (int k = 1; k <= rest.Length; k++) rest.Moves[k] = line.Moves[k + 1];
         TCheckInfo ci;
-        InitCheckInfo(ci);
+        board.InitCheckInfo(ci);
         TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(m, undo, GivesCheck(m, ci));
-        std::string text = MoveToUci(m) + " " + PvToText(rest);
-        UnmakeMove(m, undo);
+        board.SaveState(undo);
+        board.MakeMove(m, undo, board.GivesCheck(m, ci));
+        std::string text = MoveToUci(m) + " " + PvToText(board, rest);
+        board.UnmakeMove(m, undo);
         return text;
     }
     return std::string();
@@ -1019,9 +1010,11 @@ namespace {
 TPv LastShownLine = {0, {}};
 int32_t LastShownDepth = 0;
 
+}  // namespace
+
 // The table's move for the current position, read without touching the entry (the search must not see
 // that a line was shown); 0 when there is none.
-TMove TableMove() {
+TMove TSearchWorker::TableMove() const {
     if (HashTable == nullptr) return 0;
     const _hash key = Position.Key;
     const int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & HashMask) * 4);
@@ -1031,17 +1024,6 @@ TMove TableMove() {
     }
     return 0;
 }
-
-// The legal move of the position that equals a stored move (its low 16 bits), or 0.
-TMove LegalMoveFor(TMove stored) {
-    TMoveList list;
-    const int n = GenerateLegal(0, list);
-    for (int i = 0; i < n; i++)
-        if (EntryMove(list.Entries[i]) == (stored & 0xFFFFu)) return EntryMove(list.Entries[i]);
-    return 0;
-}
-
-}  // namespace
 
 // The line as it is shown, for the output only: where the search's line stops before the mate it reports
 // or before the iteration's depth (a hash hit cut it), it goes on with the table's moves, each checked
@@ -1055,7 +1037,7 @@ TPv TSearchWorker::ShownLine(const TPv& line, int32_t score) {
     TUndoInfo undos[MAX_PV + 1];
     _hash keys[MAX_PV + 1];
     auto play = [&](TMove stored) {
-        const TMove m = stored == 0 ? 0 : LegalMoveFor(stored);
+        const TMove m = stored == 0 ? 0 : LegalMoveWithCode(stored);
         if (m == 0) return false;
         TCheckInfo ci;
         InitCheckInfo(ci);
@@ -1112,13 +1094,13 @@ std::string TSearchWorker::InfoText(int32_t score, const TPv& searched, int kind
     text += " score ";
     if (score < -MATE_BOUND) text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
     else if (score > MATE_BOUND) text += "mate " + std::to_string((MATE_SCORE - score) / 2);
-    else text += "cp " + std::to_string(DisplayScore(score));
+    else text += "cp " + std::to_string(DisplayScore(Position, score));
     if (kind == INFO_LOWER) text += " lowerbound";
     if (kind == INFO_UPPER) text += " upperbound";
     text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps);
     if (TbLargest > 0) text += " tbhits " + std::to_string(TotalTbHits());
     if (kind == INFO_FINAL) text += " hashfull " + std::to_string(HashFull());
-    text += " pv " + PvToText(line);
+    text += " pv " + PvToText(*this, line);
     return text;
 }
 
@@ -1192,9 +1174,9 @@ void TSearchWorker::SearchAndAnswer() {
     }
     if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();
     RootTableVerdict = NO_SCORE;
-    if (RankRootMoves(RootMoves, RootMoveCount, GameHasRepeated)) {
+    if (RankRootMoves(Position, RootMoves, RootMoveCount, GameHasRepeated)) {
         TbHits += RootMoveCount;
-        RootTableVerdict = RootTableScore();
+        RootTableVerdict = RootTableScore(Position);
     }
     if (RootMoveCount == 1) {
         SearchLimits.TimeLimit = 0;
@@ -1233,11 +1215,11 @@ void RunSearch() {
 }
 
 void MakeGameMove(TMove move, TUndoInfo& undo) {
-    const _hash keyBefore = Position.Key;
-    SaveState(undo);
-    MakeMove(move, undo, true);
+    TSearchWorker& game = MainWorker();
+    const _hash keyBefore = game.Position.Key;
+    game.SaveState(undo);
+    game.MakeMove(move, undo, true);
     // The root of a search is ply 1: ply 0 holds the position before this move, for repetitions.
-    TSearchStack& stack = MainWorker().SearchStack;
-    stack[0].PositionKey = keyBefore;
-    stack[-1].PositionKey = 0;
+    game.SearchStack[0].PositionKey = keyBefore;
+    game.SearchStack[-1].PositionKey = 0;
 }

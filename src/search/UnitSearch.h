@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/UTypes.h"
-#include "search/PlyCounter.h"
 #include "search/SearchWorker.h"
 
 // Shared by all search threads: the search must unwind at once.
@@ -46,8 +45,11 @@ void MakeGameMove(TMove move, TUndoInfo& undo);
 // prints info lines and bestmove.
 void RunSearch();
 
-int32_t DisplayScore(int32_t score);
-// The internal score that DisplayScore shows as these centipawns in the current position (its inverse,
-// rounded to the nearest unit): for scores read back from game records.
-int32_t InternalScore(int32_t centipawns);
-std::string PvToText(const TPv& line);
+// A score in the engine's units as the protocol shows it (centipawns, scaled by the material on the board).
+int32_t DisplayScore(const TPosition& position, int32_t score);
+// The internal score that DisplayScore shows as these centipawns in the position (its inverse, rounded to
+// the nearest unit): for scores read back from game records.
+int32_t InternalScore(const TPosition& position, int32_t centipawns);
+// The moves of the line in coordinates, each followed by a space, up to the first that is not legal on the
+// board (which is left as it was).
+std::string PvToText(TBoard& board, const TPv& line);

@@ -6,6 +6,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
@@ -76,7 +77,7 @@ uint64_t SearchToDepth(int depth) {
     SearchLimits.SuiteMode = false;
     TSearchWorker& worker = MainWorker();
     PrepareSearch(worker);
-    worker.RootMoveCount = GenerateLegal(0, worker.RootMoves);
+    worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
     worker.IterativeDeepening();
     return worker.NodeCount;
 }
@@ -92,7 +93,7 @@ int RunBenchSignature(int depth, bool nnue) {
     int n = 0;
     for (const char* fen : BENCH_FENS) {
         NewGame();
-        if (!SetFen(fen, false)) {
+        if (!SetupPosition(fen, false)) {
             std::printf("bench position %d refused: %s\n", n + 1, fen);
             return 1;
         }

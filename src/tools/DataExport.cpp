@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
 
@@ -18,10 +19,10 @@ void PrintExportUsage() { std::fprintf(stderr, "usage: torvex export --out FILE 
 
 std::string RecordToTextLine(const TDataRecord& record) {
     const std::string fen = RecordToFen(record);
-    SetFen(fen, false);
+    SetupPosition(fen, false);
     const int32_t white = record.SideToMove == 0 ? record.Score : -record.Score;
     static const char* const RESULTS[] = {"0.0", "0.5", "1.0"};
-    return fen + " | " + std::to_string(DisplayScore(white)) + " | " + RESULTS[record.Result];
+    return fen + " | " + std::to_string(DisplayScore(Game().Position, white)) + " | " + RESULTS[record.Result];
 }
 
 int RunExport(int argc, char** argv) {
@@ -71,7 +72,7 @@ int RunExport(int argc, char** argv) {
         }
         CloseDataFile(in);
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "export: cannot write %s\n", outPath.c_str());
         return 1;

@@ -7,7 +7,7 @@
 
 #include "tools/DataGen.h"
 
-// The record's text line (no line end); sets the global position to the record's.
+// The record's text line (no line end); sets the game's position to the record's.
 std::string RecordToTextLine(const TDataRecord& record);
 
 // Returns the process exit code.

@@ -12,6 +12,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
@@ -163,7 +164,7 @@ void PrintProgress() {
 // A start unusable for a game: no legal move or neither side can mate.
 bool UsableStart() {
     TMoveList list;
-    return GenerateLegal(0, list) > 0 && !InsufficientMaterial();
+    return Game().GenerateLegal(0, list) > 0 && !InsufficientMaterial();
 }
 
 bool LoadOpenings() {
@@ -182,14 +183,14 @@ bool LoadOpenings() {
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty() || line[0] == '#') continue;
-        if (!ParseFen(line).empty()) {
+        if (!Game().ParseFen(line).empty()) {
             std::fprintf(stderr, "datagen: skipping bad FEN in %s: %s\n", Options.Openings.c_str(), line.c_str());
             continue;
         }
-        SetFen(line, false);
+        SetupPosition(line, false);
         if (UsableStart()) OpeningFens.push_back(line);
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     if (OpeningFens.empty()) std::fprintf(stderr, "datagen: no usable FEN in %s\n", Options.Openings.c_str());
     return !OpeningFens.empty();
 }
@@ -204,7 +205,7 @@ TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score)
     SearchLimits.SuiteMode = false;
     TSearchWorker& worker = MainWorker();
     PrepareSearch(worker);
-    worker.RootMoveCount = GenerateLegal(0, worker.RootMoves);
+    worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
     worker.IterativeDeepening();
     SearchLimits.SoftNodeLimit = 0;
     score = worker.BestScore;
@@ -232,7 +233,7 @@ bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
         const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
         // Quiet positions only: in check, a capture or promotion as the best move, or a mate score make
         // a label that the position alone does not explain.
-        if (Position.Checkers == 0 && (move & 0xF000u) == 0 && !mateScore) {
+        if (Game().Position.Checkers == 0 && (move & 0xF000u) == 0 && !mateScore) {
             TDataRecord r = EncodePosition();
             r.Score = static_cast<int16_t>(score);
             r.Ply = static_cast<uint16_t>(game.Ply);
@@ -296,21 +297,21 @@ int RunWorker(int index) {
 }  // namespace
 
 bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies) {
-    SetFen(rules.Book.empty() ? StartFen : rules.Book[rng.Below(static_cast<int>(rules.Book.size()))], false);
+    SetupPosition(rules.Book.empty() ? StartFen : rules.Book[rng.Below(static_cast<int>(rules.Book.size()))], false);
     plies = rules.RandomMin + rng.Below(rules.RandomMax - rules.RandomMin + 1);
     for (int i = 0; i < plies; ++i) {
         TMoveList list;
-        const int n = GenerateLegal(0, list);
+        const int n = Game().GenerateLegal(0, list);
         if (n == 0) return false;
         const TMove m = EntryMove(list.Entries[rng.Below(n)]);
         TCheckInfo ci;
-        InitCheckInfo(ci);
+        Game().InitCheckInfo(ci);
         TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(m, undo, GivesCheck(m, ci));
+        Game().SaveState(undo);
+        Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
     }
     // Resets the game's record to the opening, so its keys do not count toward a repetition.
-    if (!SetFen(GetFen(), false) || !UsableStart()) return false;
+    if (!SetupPosition(Game().GetFen(), false) || !UsableStart()) return false;
     int32_t score = 0;
     SearchAtNodeBudget(rules.CheckNodes, rules.CheckNodes * DATAGEN_HARD_NODE_FACTOR, score);
     return std::abs(score) <= rules.MaxScore;
@@ -318,13 +319,13 @@ bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies) {
 
 TDataRecord EncodePosition() {
     TDataRecord r{};
-    r.Occupied = Position.Occupied;
+    r.Occupied = Game().Position.Occupied;
     int i = 0;
-    for (uint64_t b = Position.Occupied; b && i < 32; b &= b - 1, ++i)
-        r.Pieces[i / 2] |= static_cast<uint8_t>(Position.Board[Lsb(b)] << (4 * (i % 2)));
-    r.SideToMove = static_cast<uint8_t>(Position.SideToMove);
-    r.Rule50 = static_cast<uint8_t>(std::clamp(Position.Rule50, 0, 255));
-    r.Castling = static_cast<uint8_t>(Position.Castling);
+    for (uint64_t b = Game().Position.Occupied; b && i < 32; b &= b - 1, ++i)
+        r.Pieces[i / 2] |= static_cast<uint8_t>(Game().Position.Board[Lsb(b)] << (4 * (i % 2)));
+    r.SideToMove = static_cast<uint8_t>(Game().Position.SideToMove);
+    r.Rule50 = static_cast<uint8_t>(std::clamp(Game().Position.Rule50, 0, 255));
+    r.Castling = static_cast<uint8_t>(Game().Position.Castling);
     return r;
 }
 

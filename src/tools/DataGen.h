@@ -73,14 +73,14 @@ struct TOpeningRules {
     uint64_t CheckNodes;  // soft node budget of the search that scores the opening
 };
 
-// Sets the global position to a random opening: a book position (or the start position) and
+// Sets the game's position to a random opening: a book position (or the start position) and
 // RandomMin..RandomMax random legal plies, the game record starting there. False when the walk ends
 // in mate or stalemate, neither side can mate, or a search at CheckNodes scores it beyond MaxScore.
 // `plies` gets the number of random plies played. Searches silently only where the caller has
 // silenced the search output.
 bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies);
 
-// One search of the global position: no new iteration past softNodes, never more than hardNodes; the
+// One search of the game's position: no new iteration past softNodes, never more than hardNodes; the
 // best move and its score (side to move's view). The search's output is the caller's to silence.
 TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score);
 

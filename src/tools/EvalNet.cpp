@@ -5,6 +5,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
+#include "frontend/GameRecord.h"
 
 int RunEvalNet(const std::string& fenFile, const std::string& networkFile) {
     if (!networkFile.empty()) {
@@ -25,8 +26,8 @@ int RunEvalNet(const std::string& fenFile, const std::string& networkFile) {
     while (std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         // An unreadable FEN prints a message in place of a score, so the lines stay paired.
-        const std::string message = ParseFen(line);
-        if (message.empty()) std::printf("%d\n", NnueEvaluateFresh());
+        const std::string message = Game().ParseFen(line);
+        if (message.empty()) std::printf("%d\n", Game().NnueEvaluateFresh());
         else std::printf("error %s\n", message.c_str());
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 #include "tools/DataGen.h"
@@ -13,15 +14,15 @@ namespace {
 int ReportedScore(int32_t score) {
     if (score > MATE_BOUND) return MATE_REPORT;
     if (score < -MATE_BOUND) return -MATE_REPORT;
-    return DisplayScore(score);
+    return DisplayScore(Game().Position, score);
 }
 
 bool IsThreefold(const TGameRules& game) {
     const int n = static_cast<int>(game.Keys.size());
-    const int limit = std::max(0, n - 1 - Position.Rule50);
+    const int limit = std::max(0, n - 1 - Game().Position.Rule50);
     int seen = 0;
     for (int i = n - 1; i >= limit; i -= 2)
-        if (game.Keys[i] == Position.Key) ++seen;
+        if (game.Keys[i] == Game().Position.Key) ++seen;
     return seen >= 3;
 }
 
@@ -29,7 +30,7 @@ bool IsThreefold(const TGameRules& game) {
 bool LastReported(const TGameRules& game, int colour, int k, int* out) {
     // ply i was played by the side that was to move before it: the current mover made the last ply - 1.
     const int n = static_cast<int>(game.Reported.size());
-    const int lastMover = Position.SideToMove ^ 1;
+    const int lastMover = Game().Position.SideToMove ^ 1;
     int found = 0;
     for (int i = n - 1; i >= 0 && found < k; --i) {
         const int mover = ((n - 1 - i) % 2 == 0) ? lastMover : lastMover ^ 1;
@@ -65,7 +66,7 @@ int Adjudicate(const TGameRules& game) {
 }  // namespace
 
 bool InsufficientMaterial() {
-    const TPosition& p = Position;
+    const TPosition& p = Game().Position;
     if (p.Pieces[PAWN] | p.Pieces[ROOK] | p.Pieces[QUEEN]) return false;
     const uint64_t minors = p.Pieces[KNIGHT] | p.Pieces[BISHOP];
     if (PopCount(minors) <= 1) return true;
@@ -75,7 +76,7 @@ bool InsufficientMaterial() {
 
 void StartGameRules(TGameRules& game) {
     game.Ply = 0;
-    game.Keys.assign(1, Position.Key);
+    game.Keys.assign(1, Game().Position.Key);
     game.Reported.clear();
 }
 
@@ -83,16 +84,17 @@ void PlayGameMove(TGameRules& game, TMove move) {
     TUndoInfo undo;
     MakeGameMove(move, undo);
     game.Ply++;
-    game.Keys.push_back(Position.Key);
+    game.Keys.push_back(Game().Position.Key);
     game.Reported.push_back(NO_REPORT);
 }
 
 int GameOutcome(const TGameRules& game) {
     TMoveList list;
-    if (GenerateLegal(0, list) == 0)
-        return Position.Checkers == 0 ? RESULT_DRAW
-                                      : (Position.SideToMove == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS);
-    if (Position.Rule50 >= 100 || IsThreefold(game) || InsufficientMaterial()) return RESULT_DRAW;
+    if (Game().GenerateLegal(0, list) == 0)
+        return Game().Position.Checkers == 0
+                   ? RESULT_DRAW
+                   : (Game().Position.SideToMove == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS);
+    if (Game().Position.Rule50 >= 100 || IsThreefold(game) || InsufficientMaterial()) return RESULT_DRAW;
     if (game.Ply >= MAX_GAME_PLIES) return RESULT_DRAW;
     return GAME_GOES_ON;
 }

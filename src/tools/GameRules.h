@@ -26,7 +26,7 @@ struct TGameRules {
 
 constexpr int NO_REPORT = 1 << 30;
 
-// Starts the record at the global position.
+// Starts the record at the game's position.
 void StartGameRules(TGameRules& game);
 // Plays a move without a score (a random opening ply).
 void PlayGameMove(TGameRules& game, TMove move);

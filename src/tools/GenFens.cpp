@@ -8,6 +8,7 @@
 
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Poll.h"
 #include "frontend/Text.h"
 #include "frontend/UnitOutput.h"
@@ -37,7 +38,7 @@ std::string BookLineFen(const std::string& line) {
     const std::string move = NextToken(counters, ' ');
     int a = 0, b = 0;
     fen += ParseInteger(rule50, a) && ParseInteger(move, b) ? " " + rule50 + " " + move : " 0 1";
-    return ParseFen(fen).empty() ? fen : "";
+    return Game().ParseFen(fen).empty() ? fen : "";
 }
 
 // The book's positions; false with a message when the file cannot be read or holds none.
@@ -58,7 +59,7 @@ bool ReadBook(const std::string& path, std::vector<std::string>& book) {
 
 // The opening's FEN with a move number counted from the plies played (the writer leaves it 0).
 std::string OpeningFen(int plies) {
-    std::string fen = GetFen();
+    std::string fen = Game().GetFen();
     const size_t last = fen.find_last_of(' ');
     return fen.substr(0, last + 1) + std::to_string(1 + plies / 2);
 }

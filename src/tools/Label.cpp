@@ -9,6 +9,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 
@@ -78,31 +79,31 @@ int RunLabel(int argc, char** argv) {
             }
             ++read;
             const std::string fen = RecordToFen(record);
-            error = ParseFen(fen);
+            error = Game().ParseFen(fen);
             if (!error.empty()) {
                 CloseDataFile(in);
                 return refuse(path + ": record " + std::to_string(index) + ": " + error);
             }
             for (int w = 0; w < o.Walks; ++w) {
-                if (!SetFen(fen, false)) break;
+                if (!SetupPosition(fen, false)) break;
                 const int plies = o.MaxPlies == 0 ? 0 : 1 + static_cast<int>(rng() % o.MaxPlies);
                 for (int p = 0; p < plies; ++p) {
                     TMoveList list;
-                    const int n = GenerateLegal(0, list);
+                    const int n = Game().GenerateLegal(0, list);
                     if (n == 0) break;
                     const TMove m = EntryMove(list.Entries[rng() % n]);
                     TCheckInfo ci;
-                    InitCheckInfo(ci);
+                    Game().InitCheckInfo(ci);
                     TUndoInfo undo;
-                    SaveState(undo);
-                    MakeMove(m, undo, GivesCheck(m, ci));
+                    Game().SaveState(undo);
+                    Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
                 }
-                if (Position.Checkers) continue;
+                if (Game().Position.Checkers) continue;
                 // the evaluation's drift towards the fifty-move draw is no part of what is learnt
                 TDataRecord r = EncodePosition();
                 r.Rule50 = 0;
-                if (!SetFen(RecordToFen(r), false)) continue;
-                r.Score = static_cast<int16_t>(Evaluate());
+                if (!SetupPosition(RecordToFen(r), false)) continue;
+                r.Score = static_cast<int16_t>(Game().Evaluate());
                 r.Result = record.Result;
                 r.Ply = record.Ply;
                 out.write(reinterpret_cast<const char*>(&r), sizeof(r));

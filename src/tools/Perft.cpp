@@ -7,6 +7,7 @@
 
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "platform/Console.h"
 
@@ -51,24 +52,24 @@ std::string TableLine(int first, int64_t nodes, uint64_t ms) {
 // Plays each of the n legal moves of the list in turn, adds up what count(index, move) returns in
 // the position after it, and takes the move back.
 template <class Count>
-inline int64_t SumOverChildren(const TMoveList& moves, int n, Count count) {
+inline int64_t SumOverChildren(TBoard& board, const TMoveList& moves, int n, Count count) {
     TUndoInfo undo;
     TCheckInfo checkInfo;
-    SaveState(undo);
-    InitCheckInfo(checkInfo);
+    board.SaveState(undo);
+    board.InitCheckInfo(checkInfo);
     int64_t nodes = 0;
     for (int i = 0; i < n; i++) {
         const TMove move = EntryMove(moves.Entries[i]);
-        MakeMove(move, undo, GivesCheck(move, checkInfo));
+        board.MakeMove(move, undo, board.GivesCheck(move, checkInfo));
         nodes += count(i, move);
-        UnmakeMove(move, undo);
+        board.UnmakeMove(move, undo);
     }
     return nodes;
 }
 
 // Sum of the leaf counts below each of the n legal moves in the list.
-int64_t PerftChildren(const TMoveList& moves, int n, int depth) {
-    return SumOverChildren(moves, n, [depth](int, TMove) { return Perft(depth - 1); });
+int64_t PerftChildren(TBoard& board, const TMoveList& moves, int n, int depth) {
+    return SumOverChildren(board, moves, n, [&board, depth](int, TMove) { return Perft(board, depth - 1); });
 }
 
 }  // namespace
@@ -83,32 +84,34 @@ void ReleasePerftCache() {
     PerftCache = nullptr;
 }
 
-int64_t Perft(int depth) {
+int64_t Perft(TBoard& board, int depth) {
     if (PerftCache != nullptr) {
-        const TPerftEntry& e = Slot(Position.Key);
-        if (e.key == Position.Key && e.depth >= static_cast<uint32_t>(depth)) return static_cast<int64_t>(e.count);
+        const TPerftEntry& e = Slot(board.Position.Key);
+        if (e.key == board.Position.Key && e.depth >= static_cast<uint32_t>(depth))
+            return static_cast<int64_t>(e.count);
     }
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
+    const int n = board.GenerateLegal(0, moves);
     // the last ply is counted in bulk: the number of legal moves is the answer
     if (depth <= 1) {
-        if (PerftCache != nullptr) Slot(Position.Key) = {1, static_cast<uint64_t>(n), Position.Key};
+        if (PerftCache != nullptr) Slot(board.Position.Key) = {1, static_cast<uint64_t>(n), board.Position.Key};
         return n;
     }
-    return PerftChildren(moves, n, depth);
+    return PerftChildren(board, moves, n, depth);
 }
 
-int64_t PerftTree(int depth) {
+int64_t PerftTree(TBoard& board, int depth) {
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
+    const int n = board.GenerateLegal(0, moves);
     if (depth < 2) return n;
-    return SumOverChildren(moves, n, [depth](int, TMove) -> int64_t {
-        if (PerftCache == nullptr) return PerftTree(depth - 1);
+    return SumOverChildren(board, moves, n, [&board, depth](int, TMove) -> int64_t {
+        if (PerftCache == nullptr) return PerftTree(board, depth - 1);
         // a child's subtree count is tagged with the parent's depth
-        TPerftEntry& e = Slot(Position.Key);
-        if (e.key == Position.Key && e.depth == static_cast<uint32_t>(depth)) return static_cast<int64_t>(e.count);
-        const int64_t c = PerftTree(depth - 1);
-        Slot(Position.Key) = {static_cast<uint32_t>(depth), static_cast<uint64_t>(c), Position.Key};
+        TPerftEntry& e = Slot(board.Position.Key);
+        if (e.key == board.Position.Key && e.depth == static_cast<uint32_t>(depth))
+            return static_cast<int64_t>(e.count);
+        const int64_t c = PerftTree(board, depth - 1);
+        Slot(board.Position.Key) = {static_cast<uint32_t>(depth), static_cast<uint64_t>(c), board.Position.Key};
         return c;
     });
 }
@@ -124,7 +127,7 @@ void FramedCommand(int depth, const std::string& name, const std::string& title,
     }
     CreatePerftCache();
     WriteLine(DASH_LINE);
-    WriteLine(title + GetFen());
+    WriteLine(title + Game().GetFen());
     WriteLine(DASH_LINE);
     WriteLine(columns);
     WriteLine(DASH_LINE);
@@ -144,7 +147,7 @@ void DivideCommand(int depth) { FramedCommand(depth, "divide", "DIVIDE ", "#    
 void PerftTable(int depth) {
     for (int i = 1; i <= depth; i++) {
         StartClock();
-        const int64_t nodes = PerftTree(i);
+        const int64_t nodes = PerftTree(Game(), i);
         WriteLine(TableLine(i, nodes, ElapsedMs()));
     }
 }
@@ -152,7 +155,7 @@ void PerftTable(int depth) {
 void DivideTable(int depth) {
     StartClock();
     TMoveList moves;
-    const int rootMoves = GenerateLegal(0, moves);
+    const int rootMoves = Game().GenerateLegal(0, moves);
     const int64_t total = DivideList(depth);
     // the summary line's first column shows the number of root moves
     WriteLine(TableLine(rootMoves, total, ElapsedMs()));
@@ -160,11 +163,12 @@ void DivideTable(int depth) {
 
 int64_t DivideList(int depth) {
     StartClock();
+    TBoard& board = Game();
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
+    const int n = board.GenerateLegal(0, moves);
     if (depth <= 1) return n;
-    return SumOverChildren(moves, n, [depth](int i, TMove move) {
-        const int64_t c = Perft(depth - 1);
+    return SumOverChildren(board, moves, n, [&board, depth](int i, TMove move) {
+        const int64_t c = Perft(board, depth - 1);
         WriteText(MoveToCoordinate(move) + " " + std::to_string(i + 1) + " " + std::to_string(c) + "\r\n");
         return c;
     });
@@ -172,9 +176,10 @@ int64_t DivideList(int depth) {
 
 int PerftSuiteCount(int depth, bool compare) {
     StartClock();
+    TBoard& board = Game();
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
-    const int64_t count = depth > 1 ? PerftChildren(moves, n, depth) : n;
+    const int n = board.GenerateLegal(0, moves);
+    const int64_t count = depth > 1 ? PerftChildren(board, moves, n, depth) : n;
     if (!compare) {
         PrintPerftLine(depth, count);
         return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/UnitMoves.h"
 #include "core/UTypes.h"
 #include "tools/ToolCommands.h"
 
@@ -27,9 +28,9 @@ void CreatePerftCache();  // all entries zero
 void ReleasePerftCache();
 
 // Leaf count; caches the move counts of the positions one ply above the leaves. Works without a cache too.
-int64_t Perft(int depth);
+int64_t Perft(TBoard& board, int depth);
 // Leaf count; caches the subtree count of every child position, tagged with its parent's depth.
-int64_t PerftTree(int depth);
+int64_t PerftTree(TBoard& board, int depth);
 
 // The tables of the console commands "perft" and "divide" (in ToolCommands.h).
 void PerftTable(int depth);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
@@ -48,7 +49,7 @@ bool ParseTag(const std::string& text, std::string& name, std::string& value) {
 // The legal move of the current position written as this SAN (or as coordinates), or 0.
 TMove FindSanMove(const std::string& written) {
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = Game().GenerateLegal(0, list);
     std::vector<std::string> texts(static_cast<size_t>(n));
     MovesToSan(list, n, texts.data());
     const std::string wanted = BareSan(written);
@@ -170,29 +171,29 @@ bool GameRecords(const TPgnGame& game, std::vector<TDataRecord>& out, TPgnCounts
         return false;
     }
     const std::string start = game.Fen.empty() ? std::string(StartFen) : game.Fen;
-    const std::string fenError = ParseFen(start);
+    const std::string fenError = Game().ParseFen(start);
     if (!fenError.empty()) {
         error = "bad FEN tag (" + fenError + ")";
         return false;
     }
-    SetFen(start, false);
+    SetupPosition(start, false);
     std::vector<TDataRecord> records;
     TPgnCounts found;
     for (size_t ply = 0; ply < game.Moves.size(); ++ply) {
         const TPgnMove& pgnMove = game.Moves[ply];
         const TMove move = FindSanMove(pgnMove.San);
         if (move == 0) {
-            error = "move " + std::to_string(ply / 2 + 1) + " '" + pgnMove.San + "' is not legal in " + GetFen();
+            error = "move " + std::to_string(ply / 2 + 1) + " '" + pgnMove.San + "' is not legal in " + Game().GetFen();
             return false;
         }
         int32_t centipawns = 0;
         if (!CommentCentipawns(pgnMove.Comment, centipawns)) {
             ++found.Unscored;
-        } else if (Position.Checkers != 0 || (move & 0xF000u) != 0) {
+        } else if (Game().Position.Checkers != 0 || (move & 0xF000u) != 0) {
             ++found.NotQuiet;
         } else {
             // The comment is the mover's score, which is the side to move's view of this position.
-            const int32_t score = InternalScore(centipawns);
+            const int32_t score = InternalScore(Game().Position, centipawns);
             TDataRecord r = EncodePosition();
             r.Score = static_cast<int16_t>(score);
             r.Result = static_cast<uint8_t>(result);
@@ -202,10 +203,10 @@ bool GameRecords(const TPgnGame& game, std::vector<TDataRecord>& out, TPgnCounts
             else ++found.Unscored;
         }
         TCheckInfo ci;
-        InitCheckInfo(ci);
+        Game().InitCheckInfo(ci);
         TUndoInfo undo;
-        SaveState(undo);
-        MakeMove(move, undo, GivesCheck(move, ci));
+        Game().SaveState(undo);
+        Game().MakeMove(move, undo, Game().GivesCheck(move, ci));
     }
     found.Records = records.size();
     out.insert(out.end(), records.begin(), records.end());
@@ -278,7 +279,7 @@ int RunPgnToData(int argc, char** argv) {
         if (!ok) break;
     }
     if (std::fclose(out) != 0) ok = false;
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     std::printf(
         "pgn2data: %llu games (%llu left out), %llu records written to %s (%llu in it before); %llu "
         "moves without a centipawn score, %llu positions not quiet\n",

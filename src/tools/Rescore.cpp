@@ -8,6 +8,7 @@
 
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
@@ -84,7 +85,7 @@ bool RescoreFile(const std::string& path) {
         rescored.clear();
         for (uint64_t i = 0; i < n; ++i, ++index) {
             TDataRecord r = chunk[i];
-            if (!CheckDataRecord(r, error) || !SetFen(RecordToFen(r), false)) {
+            if (!CheckDataRecord(r, error) || !SetupPosition(RecordToFen(r), false)) {
                 std::fprintf(stderr, "rescore: %s: record %llu: %s\n", path.c_str(),
                              static_cast<unsigned long long>(index), error.c_str());
                 ok = false;
@@ -93,7 +94,7 @@ bool RescoreFile(const std::string& path) {
             int32_t score = 0;
             const TMove move = SearchAtNodeBudget(Options.Nodes, Options.Nodes * DATAGEN_HARD_NODE_FACTOR, score);
             const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
-            if (Position.Checkers != 0 || (move & 0xF000u) != 0 || mateScore) continue;
+            if (Game().Position.Checkers != 0 || (move & 0xF000u) != 0 || mateScore) continue;
             r.Score = static_cast<int16_t>(score);
             rescored.push_back(r);
         }

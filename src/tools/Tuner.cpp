@@ -13,6 +13,7 @@
 #include "board/UnitMoves.h"
 #include "eval/PsqTables.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "tools/DataFormat.h"
 
 namespace {
@@ -182,7 +183,7 @@ bool LoadData(TDataSet& train, TDataSet& validation) {
         FilesRead += (FilesRead.empty() ? "" : ", ") + std::filesystem::path(path).filename().string() + " " +
                      std::to_string(records);
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     std::fprintf(stderr, "tune: %zu training and %zu held-out positions (%llu records refused)\n",
                  train.Positions.size(), validation.Positions.size(), static_cast<unsigned long long>(refused));
     return !train.Positions.empty() && !validation.Positions.empty();
@@ -287,14 +288,14 @@ void BuiltInPsqEntries(TPsqSource& source) {
 
 bool AddTunePosition(const TDataRecord& record, std::vector<TTunePosition>& positions,
                      std::vector<TTuneFeature>& features) {
-    if (record.Result > RESULT_WHITE_WINS || !ParseFen(RecordToFen(record)).empty()) return false;
-    const TBlendParts parts = BlendParts(EvaluateTerms());
-    const double damp = (100 - std::clamp(Position.Rule50, 0, 100)) / 100.0;
-    const double side = Position.SideToMove == WHITE ? 1 : -1;
+    if (record.Result > RESULT_WHITE_WINS || !Game().ParseFen(RecordToFen(record)).empty()) return false;
+    const TBlendParts parts = Game().BlendParts(Game().EvaluateTerms());
+    const double damp = (100 - std::clamp(Game().Position.Rule50, 0, 100)) / 100.0;
+    const double side = Game().Position.SideToMove == WHITE ? 1 : -1;
 
     TTunePosition p;
-    p.OffsetMg = static_cast<float>(parts.Mg - Position.PsqMg);
-    p.OffsetEg = static_cast<float>(parts.Eg - Position.PsqEg);
+    p.OffsetMg = static_cast<float>(parts.Mg - Game().Position.PsqMg);
+    p.OffsetEg = static_cast<float>(parts.Eg - Game().Position.PsqEg);
     p.MgWeight = static_cast<float>(damp * parts.Phase / 128.0);
     p.EgWeight = static_cast<float>(damp * (128 - parts.Phase) * parts.ScaleFactor / (64.0 * 128.0));
     p.Tempo = static_cast<float>(damp * side * TEMPO_BONUS);
@@ -303,8 +304,8 @@ bool AddTunePosition(const TDataRecord& record, std::vector<TTunePosition>& posi
     p.FirstFeature = static_cast<uint32_t>(features.size());
 
     int counts[PSQ_SLOTS] = {};
-    for (uint64_t b = Position.Occupied; b; b &= b - 1) {
-        const int sq = Lsb(b), code = Position.Board[sq];
+    for (uint64_t b = Game().Position.Occupied; b; b &= b - 1) {
+        const int sq = Lsb(b), code = Game().Position.Board[sq];
         const bool black = code > 8;
         const int slot = PsqSlot(code & 7, black ? sq ^ 56 : sq);
         if (slot >= 0) counts[slot] += black ? -1 : 1;

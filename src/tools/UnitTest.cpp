@@ -7,6 +7,7 @@
 
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "frontend/Settings.h"
 #include "frontend/Text.h"
@@ -186,7 +187,7 @@ namespace {
 // Reads the "bm" tokens into SuiteSolutions; tokens naming no legal move only draw a warning.
 void ReadSolutions(std::string answer) {
     TMoveList list;
-    int n = GenerateLegal(0, list);
+    int n = Game().GenerateLegal(0, list);
     std::string san[MAX_MOVES];
     MovesToSan(list, n, san);
     SuiteSolutionCount = 0;
@@ -240,7 +241,7 @@ void RunTestSuite() {
 
         std::string title = "TestSuite position #" + std::to_string(positionsRead) + ": " + rest;
         WriteLine(Printable(title.substr(0, SUITE_TITLE_WIDTH)) + "\r\n" + Printable(fen));
-        SetFen(fen, true);
+        SetupPosition(fen, true);
         ShowBoard();
 
         // What follows "bm" up to the ";".
@@ -337,7 +338,7 @@ void RunPerftSuite() {
         std::string rest = record;
         analysed++;
         // A refused position is an error of its own, never a check of the start position set up instead.
-        if (!SetFen(NextToken(rest, ';'), true)) {
+        if (!SetupPosition(NextToken(rest, ';'), true)) {
             WriteLine(Printable("Illegal position in: " + record + " - Skipped"));
             WriteLine(std::to_string(analysed) + " positions analyzed, " + std::to_string(exact) + " counted exactly.");
             continue;
@@ -361,7 +362,7 @@ void RunEvalSuite() {
     if (!OpenPromptedEpd("Evaluation Suite EPD filename", file)) return;
     std::string line;
     while (ReadRecord(file, line)) {
-        SetFen(line, true);
+        SetupPosition(line, true);
         ShowBoard();
         std::string answer = PromptLine("Press <Enter> (Q to finish)");
         if (FileEnded(file) || LowerAscii(answer) == "q") break;

@@ -9,6 +9,7 @@
 
 #include "TestSetup.h"
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 
 inline uint64_t Squares(std::initializer_list<const char*> names) {
     uint64_t b = 0;
@@ -50,7 +51,7 @@ inline std::vector<TMove> Moves(const TMoveList& list, int n) {
 
 inline std::vector<TMove> LegalMoves() {
     TMoveList list;
-    return Moves(list, GenerateLegal(0, list));
+    return Moves(list, Game().GenerateLegal(0, list));
 }
 
 inline std::string MoveText(TMove m) {
@@ -70,16 +71,16 @@ inline std::vector<std::string> MoveTexts(const std::vector<TMove>& moves) {
 inline TMove FindMove(const std::string& text) {
     for (TMove m : LegalMoves())
         if (MoveText(m) == text) return m;
-    ADD_FAILURE() << "no legal move " << text << " in " << GetFen();
+    ADD_FAILURE() << "no legal move " << text << " in " << Game().GetFen();
     return NO_MOVE;
 }
 
 // Plays a legal move with its check flag worked out, as the search does.
 inline void PlayMove(TMove m, TUndoInfo& undo) {
     TCheckInfo ci;
-    InitCheckInfo(ci);
-    SaveState(undo);
-    MakeMove(m, undo, GivesCheck(m, ci));
+    Game().InitCheckInfo(ci);
+    Game().SaveState(undo);
+    Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
 }
 
 inline void PlayMove(const std::string& text, TUndoInfo& undo) { PlayMove(FindMove(text), undo); }
@@ -95,7 +96,7 @@ inline void PlayAndRecord(TMove m, TPlayedGame& played) {
 
 inline void TakeBackAll(TPlayedGame& played) {
     while (!played.empty()) {
-        UnmakeMove(played.back().first, played.back().second);
+        Game().UnmakeMove(played.back().first, played.back().second);
         played.pop_back();
     }
 }

@@ -4,6 +4,7 @@
 #include "BoardTestUtil.h"
 #include "board/HashKeys.h"
 #include "eval/PsqTables.h"
+#include "frontend/GameRecord.h"
 
 TEST(BuiltInTables, KeyWordOrder) {
     static uint64_t words[HASH_KEY_WORDS];
@@ -49,13 +50,13 @@ TEST(BuiltInTables, PieceSquareWordOrder) {
         EXPECT_EQ(PsqTables[c.Code][ParseSquare(c.Square) ^ (c.Code == PAWN ? 0 : 7)], value(c.Word)) << c.Word;
     }
     // the key of a material configuration does not depend on where the pieces stand
-    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false));
-    const _hash material = Position.MaterialKey;
-    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/8/4K2R w - - 0 1", false));
-    EXPECT_EQ(Position.MaterialKey, material);
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false));
+    const _hash material = Game().Position.MaterialKey;
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K2R w - - 0 1", false));
+    EXPECT_EQ(Game().Position.MaterialKey, material);
     _hash bare = 0;
     for (int c = 0; c < 2; ++c)
         for (int t = PAWN; t <= QUEEN; ++t) bare ^= MaterialKeys[c][t][0];
-    EXPECT_EQ(Position.MaterialKey, bare ^ MaterialKeys[WHITE][ROOK][0] ^ MaterialKeys[WHITE][ROOK][1]);
-    SetFen(StartFen, false);
+    EXPECT_EQ(Game().Position.MaterialKey, bare ^ MaterialKeys[WHITE][ROOK][0] ^ MaterialKeys[WHITE][ROOK][1]);
+    SetupPosition(StartFen, false);
 }

@@ -81,13 +81,13 @@ const TFenCase FenCases[] = {
 };
 
 TEST(Fen, MessagesInTheirOrder) {
-    for (const TFenCase& c : FenCases) EXPECT_EQ(ParseFen(c.Fen), c.Message) << c.Fen;
-    SetFen(StartFen, false);
+    for (const TFenCase& c : FenCases) EXPECT_EQ(Game().ParseFen(c.Fen), c.Message) << c.Fen;
+    SetupPosition(StartFen, false);
 }
 
 TEST(Fen, StartPositionFields) {
-    ASSERT_TRUE(SetFen(StartFen, false));
-    const TPosition& p = Position;
+    ASSERT_TRUE(SetupPosition(StartFen, false));
+    const TPosition& p = Game().Position;
     EXPECT_EQ(p.Castling, 15);
     EXPECT_EQ(p.EpSquare, NO_SQUARE);
     EXPECT_EQ(p.Rule50, 0);
@@ -104,7 +104,7 @@ TEST(Fen, StartPositionFields) {
     EXPECT_EQ(MainWorker().SearchStack[1].PositionKey, p.Key);
     EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, 0);
     EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
+    EXPECT_EQ(Game().GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
 }
 
 TEST(Fen, CountersAndMissingFields) {
@@ -125,12 +125,12 @@ TEST(Fen, CountersAndMissingFields) {
         {"  4k3/8/8/8/8/8/8/4K3    w  -   -  5   9  extra fields ", 5, 18},
     };
     for (auto c : cases) {
-        ASSERT_EQ(ParseFen(c.Fen), "") << c.Fen;
-        EXPECT_EQ(Position.Rule50, c.Rule50) << c.Fen;
-        EXPECT_EQ(Position.GamePly, c.GamePly) << c.Fen;
-        EXPECT_EQ(Position.PliesFromNull, c.Rule50) << c.Fen;
+        ASSERT_EQ(Game().ParseFen(c.Fen), "") << c.Fen;
+        EXPECT_EQ(Game().Position.Rule50, c.Rule50) << c.Fen;
+        EXPECT_EQ(Game().Position.GamePly, c.GamePly) << c.Fen;
+        EXPECT_EQ(Game().Position.PliesFromNull, c.Rule50) << c.Fen;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(Fen, WritingRoundTrips) {
@@ -142,10 +142,10 @@ TEST(Fen, WritingRoundTrips) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kq - 0 0",
     };
     for (const char* fen : fens) {
-        ASSERT_TRUE(SetFen(fen, false)) << fen;
-        EXPECT_EQ(GetFen(), fen);
+        ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+        EXPECT_EQ(Game().GetFen(), fen);
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 // Castling fields under the Chess960 rules: X-FEN letters (K and Q for the outermost rook, a file for any
@@ -180,32 +180,32 @@ TEST(Fen, Chess960CastlingFields) {
     const TChess960Rules rules;
     for (const auto& c : cases) {
         Chess960 = c.Chess960;
-        EXPECT_EQ(ParseFen(c.Fen), c.Message) << c.Fen;
+        EXPECT_EQ(Game().ParseFen(c.Fen), c.Message) << c.Fen;
         if (*c.Message) continue;
-        std::istringstream fields(GetFen());
+        std::istringstream fields(Game().GetFen());
         std::string board, side, castling;
         fields >> board >> side >> castling;
         EXPECT_EQ(castling, c.Written) << c.Fen;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(Fen, SetFenFailureLeavesStartPosition) {
-    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/4K3 w - - 0 1", false));
     GameRecordCount = 5;
     // all blank: nothing changes
-    EXPECT_FALSE(SetFen("  \t ", true));
-    EXPECT_EQ(GetFen(), "4k3/8/8/8/8/8/8/4K3 w - - 0 0");
+    EXPECT_FALSE(SetupPosition("  \t ", true));
+    EXPECT_EQ(Game().GetFen(), "4k3/8/8/8/8/8/8/4K3 w - - 0 0");
     EXPECT_EQ(GameRecordCount, 5);
     // a failure sets the start position and empties the record
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SetFen("4k3/8/8/8/8/8/8/4K3 x - - 0 1 ", true));
+    EXPECT_FALSE(SetupPosition("4k3/8/8/8/8/8/8/4K3 x - - 0 1 ", true));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "info setboard error Illegal side to move in FEN 4k3/8/8/8/8/8/8/4K3 x - - 0 1 \n");
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
+    EXPECT_EQ(Game().GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
     EXPECT_EQ(GameRecordCount, 0);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SetFen("8/8/8/8/8/8/8/8 w - - 0 1", false));
+    EXPECT_FALSE(SetupPosition("8/8/8/8/8/8/8/8 w - - 0 1", false));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -218,57 +218,58 @@ TEST(Fen, ExtremePositionsFitTheMoveList) {
         "QQQQQQQQ/QQ6/8/8/8/8/8/k3K3 w - - 0 1",
     };
     for (const char* fen : accepted) {
-        std::string message = ParseFen(fen);
+        std::string message = Game().ParseFen(fen);
         if (!message.empty()) {
             EXPECT_TRUE(message == "Too many moves" || message == "Too many promoted pieces") << fen << message;
             continue;
         }
         TMoveList list;
-        const int captures = GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list);
-        const int quiets = GenerateQuiets(captures, ~Position.Occupied, list);
+        const int captures = Game().GenerateCaptures(0, Game().Position.Colors[Game().Position.SideToMove ^ 1], list);
+        const int quiets = Game().GenerateQuiets(captures, ~Game().Position.Occupied, list);
         EXPECT_LE(captures + quiets, 240) << fen;
-        EXPECT_LE(GenerateLegal(0, list), 240) << fen;
+        EXPECT_LE(Game().GenerateLegal(0, list), 240) << fen;
     }
     // 218 legal moves: the largest number known for a reachable position
-    ASSERT_EQ(ParseFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"), "");
+    ASSERT_EQ(Game().ParseFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"), "");
     EXPECT_EQ(LegalMoves().size(), 218u);
     // random games from the richest boards stay within the list (the sanitizers watch the writes)
     const char* rich[] = {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
                           "qqqqqnnk/qqqqrrbb/8/8/8/8/QQQQRRBB/QQQQQNNK b - - 0 1"};
     uint64_t seed = 7;
     for (const char* fen : rich) {
-        ASSERT_EQ(ParseFen(fen), "") << fen;
+        ASSERT_EQ(Game().ParseFen(fen), "") << fen;
         TUndoInfo undos[60];
         TMove played[60];
         int ply = 0;
         for (; ply < 60; ++ply) {
             TMoveList list;
-            int n = Position.Checkers ? GenerateEvasions(0, list)
-                                      : GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list);
-            if (!Position.Checkers) n += GenerateQuiets(n, ~Position.Occupied, list);
+            int n = Game().Position.Checkers
+                        ? Game().GenerateEvasions(0, list)
+                        : Game().GenerateCaptures(0, Game().Position.Colors[Game().Position.SideToMove ^ 1], list);
+            if (!Game().Position.Checkers) n += Game().GenerateQuiets(n, ~Game().Position.Occupied, list);
             ASSERT_LE(n, MAX_MOVES);
-            const int legal = GenerateLegal(0, list);
+            const int legal = Game().GenerateLegal(0, list);
             if (legal == 0) break;
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             played[ply] = EntryMove(list.Entries[(seed >> 33) % legal]);
             TCheckInfo ci;
-            InitCheckInfo(ci);
-            SaveState(undos[ply]);
-            MakeMove(played[ply], undos[ply], GivesCheck(played[ply], ci));
+            Game().InitCheckInfo(ci);
+            Game().SaveState(undos[ply]);
+            Game().MakeMove(played[ply], undos[ply], Game().GivesCheck(played[ply], ci));
         }
         while (ply > 0) {
             --ply;
-            UnmakeMove(played[ply], undos[ply]);
+            Game().UnmakeMove(played[ply], undos[ply]);
         }
     }
     // the most material the reader accepts keeps the piece-square sums well inside 16 bits
-    ASSERT_EQ(ParseFen("QQQQQQQQ/QRRBBNN1/8/8/8/8/8/k3K3 b - - 0 1"), "");
-    EXPECT_GT(Position.PsqEg, 30000);
-    EXPECT_LT(Position.PsqEg, 31000);
-    EXPECT_LT(Position.PsqMg, 29500);
-    EXPECT_EQ(ParseFen("QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k3K3 w - - 0 1"), "Too many white pieces");
-    EXPECT_EQ(ParseFen("Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/8/8/8/8/k3K3 w - - 0 1"), "Too many promoted pieces");
-    SetFen(StartFen, false);
+    ASSERT_EQ(Game().ParseFen("QQQQQQQQ/QRRBBNN1/8/8/8/8/8/k3K3 b - - 0 1"), "");
+    EXPECT_GT(Game().Position.PsqEg, 30000);
+    EXPECT_LT(Game().Position.PsqEg, 31000);
+    EXPECT_LT(Game().Position.PsqMg, 29500);
+    EXPECT_EQ(Game().ParseFen("QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k3K3 w - - 0 1"), "Too many white pieces");
+    EXPECT_EQ(Game().ParseFen("Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/8/8/8/8/k3K3 w - - 0 1"), "Too many promoted pieces");
+    SetupPosition(StartFen, false);
 }
 
 }  // namespace

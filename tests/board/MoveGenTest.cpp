@@ -6,23 +6,26 @@
 
 #include "BoardTestUtil.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 using Texts = std::vector<std::string>;
 
 Texts Captures() {
     TMoveList list;
-    return MoveTexts(Moves(list, GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list)));
+    return MoveTexts(
+        Moves(list, Game().GenerateCaptures(0, Game().Position.Colors[Game().Position.SideToMove ^ 1], list)));
 }
 Texts Quiets() {
     TMoveList list;
-    return MoveTexts(Moves(list, GenerateQuiets(0, ~Position.Occupied, list)));
+    return MoveTexts(Moves(list, Game().GenerateQuiets(0, ~Game().Position.Occupied, list)));
 }
 std::vector<TMove> PseudoLegal() {
     TMoveList list;
-    if (Position.Checkers) return Moves(list, GenerateEvasions(0, list));
-    int n = GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list);
-    n += GenerateQuiets(n, ~Position.Occupied, list);
+    if (Game().Position.Checkers) return Moves(list, Game().GenerateEvasions(0, list));
+    int n = Game().GenerateCaptures(0, Game().Position.Colors[Game().Position.SideToMove ^ 1], list);
+    n += Game().GenerateQuiets(n, ~Game().Position.Occupied, list);
     return Moves(list, n);
 }
 
@@ -32,11 +35,11 @@ enum class TGenerator { Captures, Quiets, Evasions, QuietChecks };
 // move kind, castling), then the origin and destination as that group orders them, then the
 // promotion (queen, knight, rook, bishop).
 std::array<int, 4> OrderKey(TGenerator gen, TMove m, const TCheckInfo& ci) {
-    const int from = MoveFrom(m), to = MoveTo(m), type = TypeAt(from);
+    const int from = MoveFrom(m), to = MoveTo(m), type = Game().TypeAt(from);
     const int right = FileOf(to) > FileOf(from) ? 1 : 0;
     const int step = to > from ? to - from : from - to;
     const int promo = MovePromotion(m) == QUEEN ? 0 : MovePromotion(m) == KNIGHT ? 1 : MovePromotion(m) == ROOK ? 2 : 3;
-    const bool castling = type == KING && IsCastling(ColorOf(PieceAt(from)), from, to);
+    const bool castling = type == KING && Game().IsCastling(ColorOf(Game().PieceAt(from)), from, to);
     const bool capture = (m & MOVE_CAPTURE) != 0;
     switch (gen) {
         case TGenerator::Captures:
@@ -54,7 +57,7 @@ std::array<int, 4> OrderKey(TGenerator gen, TMove m, const TCheckInfo& ci) {
             if (type != PAWN) return {1 + type - KNIGHT, from, to, 0};
             if (MovePromotion(m)) return {capture ? 10 + right : 12, to, promo, 0};
             if (!capture) return {step == 8 ? 5 : 6, to, 0, 0};
-            if (Position.Board[to] == 0) return {9, from, 0, 0};
+            if (Game().Position.Board[to] == 0) return {9, from, 0, 0};
             return {7 + right, to, 0, 0};
         case TGenerator::QuietChecks:
             if (castling) return {5, to > from ? 0 : 1, 0, 0};
@@ -69,23 +72,25 @@ std::array<int, 4> OrderKey(TGenerator gen, TMove m, const TCheckInfo& ci) {
 void ExpectGeneratorOrder(TGenerator gen, const std::vector<TMove>& moves, const TCheckInfo& ci) {
     for (size_t i = 1; i < moves.size(); ++i)
         EXPECT_LT(OrderKey(gen, moves[i - 1], ci), OrderKey(gen, moves[i], ci))
-            << GetFen() << ": " << MoveText(moves[i - 1]) << " before " << MoveText(moves[i]);
+            << Game().GetFen() << ": " << MoveText(moves[i - 1]) << " before " << MoveText(moves[i]);
 }
 
 // Every generator that applies to the position, checked for its order.
 void ExpectGeneratorOrders() {
     TCheckInfo ci;
-    InitCheckInfo(ci);
+    Game().InitCheckInfo(ci);
     TMoveList list;
-    if (Position.Checkers) {
-        ExpectGeneratorOrder(TGenerator::Evasions, Moves(list, GenerateEvasions(0, list)), ci);
+    if (Game().Position.Checkers) {
+        ExpectGeneratorOrder(TGenerator::Evasions, Moves(list, Game().GenerateEvasions(0, list)), ci);
         return;
     }
-    ExpectGeneratorOrder(TGenerator::Captures,
-                         Moves(list, GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list)), ci);
-    ExpectGeneratorOrder(TGenerator::Quiets, Moves(list, GenerateQuiets(0, ~Position.Occupied, list)), ci);
-    ExpectGeneratorOrder(TGenerator::QuietChecks, Moves(list, GenerateQuietChecks(0, ~Position.Occupied, ci, list)),
+    ExpectGeneratorOrder(
+        TGenerator::Captures,
+        Moves(list, Game().GenerateCaptures(0, Game().Position.Colors[Game().Position.SideToMove ^ 1], list)), ci);
+    ExpectGeneratorOrder(TGenerator::Quiets, Moves(list, Game().GenerateQuiets(0, ~Game().Position.Occupied, list)),
                          ci);
+    ExpectGeneratorOrder(TGenerator::QuietChecks,
+                         Moves(list, Game().GenerateQuietChecks(0, ~Game().Position.Occupied, ci, list)), ci);
 }
 
 // The same position with the colours exchanged and the board turned over.
@@ -131,10 +136,10 @@ const char* const RichBoards[] = {
 TEST(MoveGen, OrdersOnRichBoards) {
     for (const char* fen : RichBoards)
         for (const std::string& f : {std::string(fen), MirroredFen(fen)}) {
-            ASSERT_TRUE(SetFen(f, false)) << f;
+            ASSERT_TRUE(SetupPosition(f, false)) << f;
             ExpectGeneratorOrders();
         }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 // Every 16-bit pattern: the stored-move test accepts exactly the generated moves, where castling,
@@ -142,21 +147,21 @@ TEST(MoveGen, OrdersOnRichBoards) {
 TEST(MoveGen, StoredMoveTestAcceptsExactlyTheGeneratedMoves) {
     for (const char* fen : RichBoards)
         for (const std::string& f : {std::string(fen), MirroredFen(fen)}) {
-            ASSERT_TRUE(SetFen(f, false)) << f;
+            ASSERT_TRUE(SetupPosition(f, false)) << f;
             const std::vector<TMove> pseudo = PseudoLegal(), legal = LegalMoves();
             const std::set<TMove> generated(pseudo.begin(), pseudo.end()), legalSet(legal.begin(), legal.end());
             for (TMove m = 0; m <= 0xFFFF; ++m) {
                 const int from = MoveFrom(m), to = MoveTo(m);
                 const int step = to > from ? to - from : from - to;
-                const bool special =
-                    MovePromotion(m) || (TypeAt(from) == KING && step == 2) ||
-                    (TypeAt(from) == PAWN && (m & MOVE_CAPTURE) && to == Position.EpSquare && PieceAt(to) == 0);
+                const bool special = MovePromotion(m) || (Game().TypeAt(from) == KING && step == 2) ||
+                                     (Game().TypeAt(from) == PAWN && (m & MOVE_CAPTURE) &&
+                                      to == Game().Position.EpSquare && Game().PieceAt(to) == 0);
                 const bool expected = special ? legalSet.count(m) > 0 : generated.count(m) > 0;
-                ASSERT_EQ(IsPseudoLegal(m), expected)
+                ASSERT_EQ(Game().IsPseudoLegal(m), expected)
                     << f << " " << MoveText(m) << " capture bit " << ((m & MOVE_CAPTURE) != 0);
             }
         }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(MoveGen, FixedOrders) {
@@ -178,13 +183,13 @@ TEST(MoveGen, FixedOrders) {
          {"e5d6", "c5d6", "e1d1", "e1f1", "e1d2", "e1e2", "e1f2", "c5c6", "e5e6"}},
     };
     for (auto& c : cases) {
-        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        ASSERT_TRUE(SetupPosition(c.Fen, false)) << c.Fen;
         EXPECT_EQ(MoveTexts(LegalMoves()), c.Legal) << c.Fen;
     }
-    ASSERT_TRUE(SetFen("3r3k/4P3/8/8/8/8/8/K7 w - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("3r3k/4P3/8/8/8/8/8/K7 w - - 0 1", false));
     EXPECT_EQ(Captures(), (Texts{"e7d8q", "e7d8n", "e7d8r", "e7d8b", "e7e8q"}));
     EXPECT_EQ(Quiets(), (Texts{"a1b1", "a1a2", "a1b2", "e7e8n", "e7e8r", "e7e8b"}));
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(MoveGen, ChecksPinsAndCastling) {
@@ -200,7 +205,7 @@ TEST(MoveGen, ChecksPinsAndCastling) {
         {"4k3/8/8/8/8/8/8/3rK3 w - - 0 1", {"e1d1", "e1e2", "e1f2"}},
     };
     for (auto& c : cases) {
-        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        ASSERT_TRUE(SetupPosition(c.Fen, false)) << c.Fen;
         Texts got = MoveTexts(LegalMoves());
         Texts want = c.Legal;
         std::sort(got.begin(), got.end());
@@ -209,14 +214,14 @@ TEST(MoveGen, ChecksPinsAndCastling) {
     }
     auto has = [](const Texts& v, const char* m) { return std::find(v.begin(), v.end(), m) != v.end(); };
     // b1 attacked does not stop queen-side castling; g1 attacked drops king-side castling
-    ASSERT_TRUE(SetFen("1r2k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false));
+    ASSERT_TRUE(SetupPosition("1r2k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", false));
     EXPECT_TRUE(has(MoveTexts(LegalMoves()), "e1c1"));
     EXPECT_FALSE(has(MoveTexts(LegalMoves()), "e1g1"));  // g1 attacked: dropped by the legality test
     EXPECT_TRUE(has(Quiets(), "e1c1"));
-    ASSERT_TRUE(SetFen("4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false));
+    ASSERT_TRUE(SetupPosition("4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", false));
     EXPECT_FALSE(has(Quiets(), "e1g1"));  // f1 attacked: not generated
     EXPECT_TRUE(has(Quiets(), "e1c1"));
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 namespace {
@@ -234,50 +239,51 @@ void CheckGeneratorsOverRandomGames(const std::vector<std::string>& fens, size_t
     ASSERT_GT(fens.size(), 100u);
     for (size_t i = 0; i < fens.size(); i += every) {
         const std::string& fen = fens[i];
-        ASSERT_TRUE(SetFen(fen, false));
+        ASSERT_TRUE(SetupPosition(fen, false));
         TPlayedGame played;
         for (int ply = 0; ply < 16; ++ply) {
             const std::vector<TMove> legal = LegalMoves();
             const std::vector<TMove> pseudo = PseudoLegal();
             TCheckInfo ci;
-            InitCheckInfo(ci);
+            Game().InitCheckInfo(ci);
             TUndoInfo undo;
-            SaveState(undo);
+            Game().SaveState(undo);
             std::vector<TMove> expectedLegal, expectedChecks;
             for (TMove m : pseudo) {
                 const bool quiet = !(m & MOVE_CAPTURE) && !MovePromotion(m);
-                const bool check = GivesCheck(m, ci);
-                MakeMove(m, undo, true);
-                const int us = Position.SideToMove ^ 1;
-                const bool ownKingSafe =
-                    !(AttackersTo(Position.KingSq[us], Position.Occupied) & Position.Colors[us ^ 1]);
+                const bool check = Game().GivesCheck(m, ci);
+                Game().MakeMove(m, undo, true);
+                const int us = Game().Position.SideToMove ^ 1;
+                const bool ownKingSafe = !(Game().AttackersTo(Game().Position.KingSq[us], Game().Position.Occupied) &
+                                           Game().Position.Colors[us ^ 1]);
                 if (ownKingSafe) {
-                    EXPECT_EQ(check, Position.Checkers != 0) << GetFen() << " after " << MoveText(m);
+                    EXPECT_EQ(check, Game().Position.Checkers != 0) << Game().GetFen() << " after " << MoveText(m);
                 }
-                UnmakeMove(m, undo);
-                EXPECT_EQ(IsLegal(m, ci.Pinned), ownKingSafe) << GetFen() << " " << MoveText(m);
+                Game().UnmakeMove(m, undo);
+                EXPECT_EQ(Game().IsLegal(m, ci.Pinned), ownKingSafe) << Game().GetFen() << " " << MoveText(m);
                 if (ownKingSafe) {
                     expectedLegal.push_back(m);
-                    EXPECT_TRUE(IsPseudoLegal(m)) << GetFen() << " " << MoveText(m);
+                    EXPECT_TRUE(Game().IsPseudoLegal(m)) << Game().GetFen() << " " << MoveText(m);
                 }
                 if (quiet && check) expectedChecks.push_back(m);
             }
-            EXPECT_EQ(legal, expectedLegal) << GetFen();
+            EXPECT_EQ(legal, expectedLegal) << Game().GetFen();
             ExpectGeneratorOrders();
-            if (!Position.Checkers) {
+            if (!Game().Position.Checkers) {
                 TMoveList list;
-                std::vector<TMove> checks = Moves(list, GenerateQuietChecks(0, ~Position.Occupied, ci, list));
+                std::vector<TMove> checks =
+                    Moves(list, Game().GenerateQuietChecks(0, ~Game().Position.Occupied, ci, list));
                 std::sort(checks.begin(), checks.end());
                 std::sort(expectedChecks.begin(), expectedChecks.end());
-                EXPECT_EQ(checks, expectedChecks) << GetFen();
+                EXPECT_EQ(checks, expectedChecks) << Game().GetFen();
             }
             // random patterns: accepted only when generated
             std::set<TMove> generated(pseudo.begin(), pseudo.end());
             for (int k = 0; k < 300; ++k) {
                 TMove m = static_cast<TMove>(next() & 0xFFFF);
                 if (k < 100 && !pseudo.empty()) m = pseudo[next() % pseudo.size()] ^ MOVE_CAPTURE;
-                if (IsPseudoLegal(m)) {
-                    EXPECT_TRUE(generated.count(m)) << GetFen() << " " << m;
+                if (Game().IsPseudoLegal(m)) {
+                    EXPECT_TRUE(generated.count(m)) << Game().GetFen() << " " << m;
                 }
             }
             if (testing::Test::HasFailure()) return;
@@ -286,7 +292,7 @@ void CheckGeneratorsOverRandomGames(const std::vector<std::string>& fens, size_t
         }
         TakeBackAll(played);
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 }  // namespace
@@ -327,45 +333,45 @@ TEST(MoveGen, Chess960CastlingRule) {
     };
     const TChess960Rules rules;
     for (const auto& c : cases) {
-        ASSERT_EQ(ParseFen(c.Fen), "") << c.Fen;
+        ASSERT_EQ(Game().ParseFen(c.Fen), "") << c.Fen;
         const Texts legal = MoveTexts(LegalMoves());
         EXPECT_EQ(std::find(legal.begin(), legal.end(), c.Castling) != legal.end(), c.Legal) << c.Fen;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(MoveGen, StoredMoveTest) {
-    ASSERT_TRUE(SetFen(StartFen, false));
+    ASSERT_TRUE(SetupPosition(StartFen, false));
     auto code = [](const char* from, const char* to, int promo = 0, bool capture = false) {
         return MakeMoveCode(ParseSquare(from), ParseSquare(to), promo, capture);
     };
-    EXPECT_TRUE(IsPseudoLegal(code("e2", "e4")));
-    EXPECT_TRUE(IsPseudoLegal(code("g1", "f3")));
-    EXPECT_FALSE(IsPseudoLegal(code("g1", "e2")));  // own piece on the destination
-    EXPECT_FALSE(IsPseudoLegal(code("e7", "e5")));  // not our piece
-    EXPECT_FALSE(IsPseudoLegal(code("e2", "e4", 0, true)));
-    EXPECT_FALSE(IsPseudoLegal(code("e2", "e2")));
-    EXPECT_FALSE(IsPseudoLegal(NO_MOVE));
-    ASSERT_TRUE(SetFen("4k3/4P3/8/8/8/4P3/8/4K3 w - - 0 1", false));
-    EXPECT_FALSE(IsPseudoLegal(code("e3", "e5")));
-    EXPECT_FALSE(IsPseudoLegal(code("e7", "e8")));  // last rank needs a promotion type
-    EXPECT_TRUE(IsPseudoLegal(code("e3", "e4")));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("e2", "e4")));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("g1", "f3")));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("g1", "e2")));  // own piece on the destination
+    EXPECT_FALSE(Game().IsPseudoLegal(code("e7", "e5")));  // not our piece
+    EXPECT_FALSE(Game().IsPseudoLegal(code("e2", "e4", 0, true)));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("e2", "e2")));
+    EXPECT_FALSE(Game().IsPseudoLegal(NO_MOVE));
+    ASSERT_TRUE(SetupPosition("4k3/4P3/8/8/8/4P3/8/4K3 w - - 0 1", false));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("e3", "e5")));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("e7", "e8")));  // last rank needs a promotion type
+    EXPECT_TRUE(Game().IsPseudoLegal(code("e3", "e4")));
     // the capture bit must match the destination
-    ASSERT_TRUE(SetFen("4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", false));
-    EXPECT_TRUE(IsPseudoLegal(code("d1", "d5", 0, true)));
-    EXPECT_FALSE(IsPseudoLegal(code("d1", "d5")));
-    EXPECT_FALSE(IsPseudoLegal(code("d1", "d4", 0, true)));
-    EXPECT_TRUE(IsPseudoLegal(code("d1", "d4")));
+    ASSERT_TRUE(SetupPosition("4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", false));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("d1", "d5", 0, true)));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("d1", "d5")));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("d1", "d4", 0, true)));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("d1", "d4")));
     // in check: only moves that meet the check
-    ASSERT_TRUE(SetFen("4k3/8/8/8/4r3/R7/4K3/8 w - - 0 1", false));
-    EXPECT_TRUE(IsPseudoLegal(code("a3", "e3")));
-    EXPECT_FALSE(IsPseudoLegal(code("a3", "a8")));
-    EXPECT_TRUE(IsPseudoLegal(code("e2", "d2")));
-    EXPECT_FALSE(IsPseudoLegal(code("e2", "e1")));  // still on the rook's line
-    ASSERT_TRUE(SetFen("4k3/8/8/8/4r3/R1n5/4K3/8 w - - 0 1", true));
-    EXPECT_TRUE(IsPseudoLegal(code("e2", "d2")));
-    EXPECT_FALSE(IsPseudoLegal(code("a3", "e3")));  // double check: king moves only
-    SetFen(StartFen, false);
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/4r3/R7/4K3/8 w - - 0 1", false));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("a3", "e3")));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("a3", "a8")));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("e2", "d2")));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("e2", "e1")));  // still on the rook's line
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/4r3/R1n5/4K3/8 w - - 0 1", true));
+    EXPECT_TRUE(Game().IsPseudoLegal(code("e2", "d2")));
+    EXPECT_FALSE(Game().IsPseudoLegal(code("a3", "e3")));  // double check: king moves only
+    SetupPosition(StartFen, false);
 }
 
 TEST(MoveGen, GivesCheckAndIsLegalCases) {
@@ -392,17 +398,17 @@ TEST(MoveGen, GivesCheckAndIsLegalCases) {
         {"3k4/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", false},
     };
     for (auto& c : checks) {
-        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        ASSERT_TRUE(SetupPosition(c.Fen, false)) << c.Fen;
         TCheckInfo ci;
-        InitCheckInfo(ci);
+        Game().InitCheckInfo(ci);
         TMove m = FindMove(c.Move);
-        EXPECT_EQ(GivesCheck(m, ci), c.Check) << c.Fen << " " << c.Move;
+        EXPECT_EQ(Game().GivesCheck(m, ci), c.Check) << c.Fen << " " << c.Move;
     }
     // en passant that uncovers a rook on the fifth rank against the own king is illegal
-    ASSERT_TRUE(SetFen("8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", false));
+    ASSERT_TRUE(SetupPosition("8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", false));
     TCheckInfo ci;
-    InitCheckInfo(ci);
-    EXPECT_FALSE(IsLegal(MakeMoveCode(ParseSquare("b5"), ParseSquare("c6"), 0, true), ci.Pinned));
-    EXPECT_TRUE(IsLegal(MakeMoveCode(ParseSquare("b5"), ParseSquare("b6")), ci.Pinned));
-    SetFen(StartFen, false);
+    Game().InitCheckInfo(ci);
+    EXPECT_FALSE(Game().IsLegal(MakeMoveCode(ParseSquare("b5"), ParseSquare("c6"), 0, true), ci.Pinned));
+    EXPECT_TRUE(Game().IsLegal(MakeMoveCode(ParseSquare("b5"), ParseSquare("b6")), ci.Pinned));
+    SetupPosition(StartFen, false);
 }

@@ -10,22 +10,24 @@
 #include "TestData.h"
 #include "board/UnitMoves.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
-uint64_t Perft(int depth) {
+uint64_t Perft(TBoard& board, int depth) {
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = board.GenerateLegal(0, list);
     if (depth == 1) return static_cast<uint64_t>(n);
     TUndoInfo undo;
-    SaveState(undo);
+    board.SaveState(undo);
     TCheckInfo ci;
-    InitCheckInfo(ci);
+    board.InitCheckInfo(ci);
     uint64_t total = 0;
     for (int i = 0; i < n; ++i) {
         const TMove m = EntryMove(list.Entries[i]);
-        MakeMove(m, undo, GivesCheck(m, ci));
-        total += Perft(depth - 1);
-        UnmakeMove(m, undo);
+        board.MakeMove(m, undo, board.GivesCheck(m, ci));
+        total += Perft(board, depth - 1);
+        board.UnmakeMove(m, undo);
     }
     return total;
 }
@@ -69,23 +71,24 @@ void CheckSuite(const TSuite& suite, int minDepth, int maxDepth, uint64_t nodeCa
     ASSERT_GT(lines.size(), 100u);
     const TChess960Rules rules;
     Chess960 = suite.Chess960;
+    TBoard& board = Game();
     int unreachable = 0;
     for (const TSuiteLine& entry : lines) {
         // one position has bishops checking from both sides of the king, which no move can give
-        if (ParseFen(entry.Fen) == "Impossible check") {
+        if (board.ParseFen(entry.Fen) == "Impossible check") {
             unreachable++;
             continue;
         }
-        ASSERT_TRUE(SetFen(entry.Fen, true)) << entry.Fen;
-        const std::string before = GetFen();
+        ASSERT_TRUE(SetupPosition(entry.Fen, true)) << entry.Fen;
+        const std::string before = board.GetFen();
         for (int d = minDepth; d <= maxDepth && d <= static_cast<int>(entry.Counts.size()); ++d) {
             if (entry.Counts[d - 1] > nodeCap) break;
-            EXPECT_EQ(Perft(d), entry.Counts[d - 1]) << entry.Fen << " depth " << d;
+            EXPECT_EQ(Perft(board, d), entry.Counts[d - 1]) << entry.Fen << " depth " << d;
         }
-        EXPECT_EQ(GetFen(), before);
+        EXPECT_EQ(board.GetFen(), before);
     }
     EXPECT_EQ(unreachable, suite.Unreachable);
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "BoardTestUtil.h"
 #include "eval/PsqTables.h"
 
+#include "frontend/GameRecord.h"
+
 TEST(PsqTables, MirroringAndZeroRows) {
     for (int sq = 0; sq < 64; ++sq) {
         for (int row : {0, 7, 8, 15}) EXPECT_EQ(PsqTables[row][sq], 0) << row << " " << sq;
@@ -38,9 +40,9 @@ TEST(PsqTables, EntriesCarryMaterialPlusAModestBonus) {
 }
 
 TEST(PsqTables, SumsAreWhiteMinusBlack) {
-    ASSERT_TRUE(SetFen(StartFen, false));
-    EXPECT_EQ(Position.PsqMg, 0);
-    EXPECT_EQ(Position.PsqEg, 0);
+    ASSERT_TRUE(SetupPosition(StartFen, false));
+    EXPECT_EQ(Game().Position.PsqMg, 0);
+    EXPECT_EQ(Game().Position.PsqEg, 0);
     // colours and pieces mirrored: the sums change sign
     const char* pairs[][2] = {
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -48,16 +50,16 @@ TEST(PsqTables, SumsAreWhiteMinusBlack) {
         {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "8/4p1p1/8/1r3P1K/kp5R/3P4/2P5/8 b - - 0 1"},
     };
     for (auto& pair : pairs) {
-        ASSERT_TRUE(SetFen(pair[0], false));
-        const int mg = Position.PsqMg, eg = Position.PsqEg;
+        ASSERT_TRUE(SetupPosition(pair[0], false));
+        const int mg = Game().Position.PsqMg, eg = Game().Position.PsqEg;
         EXPECT_NE(mg, 0);
-        ASSERT_TRUE(SetFen(pair[1], false));
-        EXPECT_EQ(Position.PsqMg, -mg);
-        EXPECT_EQ(Position.PsqEg, -eg);
+        ASSERT_TRUE(SetupPosition(pair[1], false));
+        EXPECT_EQ(Game().Position.PsqMg, -mg);
+        EXPECT_EQ(Game().Position.PsqEg, -eg);
     }
     // a lone extra white queen is worth her material and placement
-    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false));
-    EXPECT_EQ(Position.PsqMg,
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false));
+    EXPECT_EQ(Game().Position.PsqMg,
               ScoreMg(PsqTables[QUEEN][3]) + ScoreMg(PsqTables[KING][4]) + ScoreMg(PsqTables[KING + 8][60]));
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }

@@ -1,6 +1,8 @@
 // Exchange evaluation on a move's destination square.
 #include "BoardTestUtil.h"
 
+#include "frontend/GameRecord.h"
+
 TEST(See, ExchangeBalances) {
     struct {
         const char* Fen;
@@ -36,10 +38,10 @@ TEST(See, ExchangeBalances) {
         {"4k3/8/8/2p5/8/8/8/3RK3 w - - 0 1", "d1d4", -1276, -1276},
     };
     for (auto& c : cases) {
-        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        ASSERT_TRUE(SetupPosition(c.Fen, false)) << c.Fen;
         TMove m = FindMove(c.Move);
-        EXPECT_EQ(See(m), c.See) << c.Fen << " " << c.Move;
-        EXPECT_EQ(SeeSign(m), c.SeeSign) << c.Fen << " " << c.Move;
+        EXPECT_EQ(Game().See(m), c.See) << c.Fen << " " << c.Move;
+        EXPECT_EQ(Game().SeeSign(m), c.SeeSign) << c.Fen << " " << c.Move;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }

@@ -6,6 +6,7 @@
 #include "eval/UnitEndgames.h"
 #include "eval/UnitMaterial.h"
 #include "eval/UnitPawns.h"
+#include "frontend/GameRecord.h"
 
 TEST(EndgameScaling, ScaleFactorWorkedFigures) {
     const struct {
@@ -29,9 +30,9 @@ TEST(EndgameScaling, ScaleFactorWorkedFigures) {
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
-        ProbeMaterial();
-        ProbePawns();
-        EXPECT_EQ(SelectScaleFactor(c.Strong), c.Factor) << c.Why;
+        Game().ProbeMaterial();
+        Game().ProbePawns();
+        EXPECT_EQ(Game().SelectScaleFactor(c.Strong), c.Factor) << c.Why;
     }
 }
 
@@ -39,10 +40,10 @@ TEST(EndgameScaling, EntryFactorOtherThan64IsUsedUnchanged) {
     // King, knight and bishop against king and bishop: the entry says 4, even though the
     // bishops are of opposite colours.
     SetTestPosition("4k1b1/8/8/8/8/8/8/2B1KN2 w - - 0 1");
-    ProbeMaterial();
-    ProbePawns();
-    EXPECT_EQ(SelectScaleFactor(WHITE), 4);
-    EXPECT_EQ(SelectScaleFactor(BLACK), 0);
+    Game().ProbeMaterial();
+    Game().ProbePawns();
+    EXPECT_EQ(Game().SelectScaleFactor(WHITE), 4);
+    EXPECT_EQ(Game().SelectScaleFactor(BLACK), 0);
 }
 
 TEST(EndgameScaling, LoneRookPawns) {
@@ -62,12 +63,12 @@ TEST(EndgameScaling, LoneRookPawns) {
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
-        EXPECT_EQ(ScaleLoneRookPawnsWhite(), c.White) << c.Fen;
-        EXPECT_EQ(ScaleLoneRookPawnsBlack(), c.Black) << c.Fen;
+        EXPECT_EQ(ScaleLoneRookPawnsWhite(Game()), c.White) << c.Fen;
+        EXPECT_EQ(ScaleLoneRookPawnsBlack(Game()), c.Black) << c.Fen;
     }
     // Through the blend: the endgame half of a drawn rook-pawn ending counts for nothing.
     SetTestPosition("k7/8/8/P7/8/8/8/4K3 w - - 0 1");
-    ProbeMaterial();
-    ProbePawns();
-    EXPECT_EQ(SelectScaleFactor(WHITE), 0);
+    Game().ProbeMaterial();
+    Game().ProbePawns();
+    EXPECT_EQ(Game().SelectScaleFactor(WHITE), 0);
 }

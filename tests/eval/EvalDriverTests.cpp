@@ -12,6 +12,7 @@
 #include "eval/UnitEval.h"
 #include "eval/UnitMaterial.h"
 #include "eval/UnitPawns.h"
+#include "frontend/GameRecord.h"
 #include "search/UnitHash.h"
 
 namespace {
@@ -31,9 +32,10 @@ struct TStages {
 };
 
 TStages ReplayStages() {
-    ProbeMaterial();
-    ProbePawns();
-    int mg = Position.PsqMg + CurrentMaterialEntry->Imbalance, eg = Position.PsqEg + CurrentMaterialEntry->Imbalance;
+    Game().ProbeMaterial();
+    Game().ProbePawns();
+    int mg = Game().Position.PsqMg + Game().CurrentMaterialEntry->Imbalance,
+        eg = Game().Position.PsqEg + Game().CurrentMaterialEntry->Imbalance;
     auto add = [&](TScore s, int sign) {
         mg += sign * ScoreMg(s);
         eg += sign * ScoreEg(s);
@@ -42,30 +44,30 @@ TStages ReplayStages() {
         add(p.White, 1);
         add(p.Black, -1);
     };
-    add(CurrentPawnEntry->PawnScore[WHITE], 1);
-    add(CurrentPawnEntry->PawnScore[BLACK], -1);
+    add(Game().CurrentPawnEntry->PawnScore[WHITE], 1);
+    add(Game().CurrentPawnEntry->PawnScore[BLACK], -1);
     TStages st{};
     st.Base = MakeScore(mg, eg);
-    PrepareEvalState();
-    addPair(EvaluateKnights());
-    addPair(EvaluateBishops());
-    addPair(EvaluateRooks());
-    addPair(EvaluateQueens());
-    add(EvalState.MobilityScore[WHITE], 1);
-    add(EvalState.MobilityScore[BLACK], -1);
-    add(KingSafety(WHITE), 1);
-    add(KingSafety(BLACK), -1);
-    addPair(EvaluatePassedPawns());
+    Game().PrepareEvalState();
+    addPair(Game().EvaluateKnights());
+    addPair(Game().EvaluateBishops());
+    addPair(Game().EvaluateRooks());
+    addPair(Game().EvaluateQueens());
+    add(Game().EvalState.MobilityScore[WHITE], 1);
+    add(Game().EvalState.MobilityScore[BLACK], -1);
+    add(Game().KingSafety(WHITE), 1);
+    add(Game().KingSafety(BLACK), -1);
+    addPair(Game().EvaluatePassedPawns());
     st.Pieces = MakeScore(mg, eg);
-    addPair(EvaluateThreats());
-    addPair(EvaluateSpace());
+    addPair(Game().EvaluateThreats());
+    addPair(Game().EvaluateSpace());
     st.Full = MakeScore(mg, eg);
     return st;
 }
 
 int Finish(int blended) {
     const int v = blended / 16 * 16;
-    return Position.SideToMove == WHITE ? v + 28 : 28 - v;
+    return Game().Position.SideToMove == WHITE ? v + 28 : 28 - v;
 }
 
 std::string WithRule50(const std::string& fen, int rule50) {
@@ -79,19 +81,19 @@ std::string WithRule50(const std::string& fen, int rule50) {
 
 TEST(EvalDriver, StartPositionIsTempoForEitherSide) {
     SetTestPosition(StartFen);
-    EXPECT_EQ(Evaluate(), 28);
+    EXPECT_EQ(Game().Evaluate(), 28);
     SetTestPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
-    EXPECT_EQ(Evaluate(), 28);
+    EXPECT_EQ(Game().Evaluate(), 28);
 }
 
 TEST(EvalDriver, ResultIsTempoPlusMultipleOf16AndSignFollowsSideToMove) {
     for (const char* fen : MiddlegameFens) {
         SetTestPosition(fen);
-        const int white = Evaluate();
+        const int white = Game().Evaluate();
         EXPECT_EQ((white - 28) % 16, 0) << fen;
-        Position.SideToMove = BLACK;  // same placement, Black to move: the blend is the same
-        const int black = Evaluate();
-        Position.SideToMove = WHITE;
+        Game().Position.SideToMove = BLACK;  // same placement, Black to move: the blend is the same
+        const int black = Game().Evaluate();
+        Game().Position.SideToMove = WHITE;
         EXPECT_EQ(white - 28, 28 - black) << fen;
     }
 }
@@ -99,7 +101,7 @@ TEST(EvalDriver, ResultIsTempoPlusMultipleOf16AndSignFollowsSideToMove) {
 TEST(EvalDriver, FiftyMoveDampingAndOutOfRangeCounts) {
     const std::string fen = MiddlegameFens[3];
     SetTestPosition(WithRule50(fen, 0));
-    const int undamped = Evaluate();
+    const int undamped = Game().Evaluate();
     ASSERT_NE(undamped, 0);
     const struct {
         int Rule50;
@@ -110,7 +112,7 @@ TEST(EvalDriver, FiftyMoveDampingAndOutOfRangeCounts) {
     };
     for (const auto& c : cases) {
         SetTestPosition(WithRule50(fen, c.Rule50));
-        EXPECT_EQ(Evaluate(), c.Expected) << "Rule50 " << c.Rule50;
+        EXPECT_EQ(Game().Evaluate(), c.Expected) << "Rule50 " << c.Rule50;
     }
 }
 
@@ -126,7 +128,8 @@ TEST(EvalDriver, LazyCutoffThreshold) {
         {1409, 1410, 1150, false},   {1410, 1410, 1150, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LazyCutoff(MakeScore(c.Mg, c.Eg), c.Margin), c.Fires) << c.Mg << "," << c.Eg << " m" << c.Margin;
+        EXPECT_EQ(Game().LazyCutoff(MakeScore(c.Mg, c.Eg), c.Margin), c.Fires)
+            << c.Mg << "," << c.Eg << " m" << c.Margin;
 }
 
 // Positions on each side of the two lazy tests; Evaluate must stop exactly where they say.
@@ -156,17 +159,17 @@ TEST(EvalDriver, LazyExitsStopAtTheRightStage) {
         const TStages st = ReplayStages();
         int stage = 2;
         TScore used = st.Full;
-        if (LazyCutoff(st.Base, 1300)) stage = 0, used = st.Base;
-        else if (LazyCutoff(st.Pieces, 1150)) stage = 1, used = st.Pieces;
+        if (Game().LazyCutoff(st.Base, 1300)) stage = 0, used = st.Base;
+        else if (Game().LazyCutoff(st.Pieces, 1150)) stage = 1, used = st.Pieces;
         ++seen[stage];
         // A first exit leaves the scratch record of the last full evaluation untouched.
-        std::memset(&EvalState, 0x5A, sizeof(EvalState));
-        const TEvalState before = EvalState;
-        ProbeMaterial();
-        ProbePawns();
-        const int expected = Finish(ScaleAndBlend(used));
-        EXPECT_EQ(Evaluate(), expected) << fen << " stage " << stage;
-        EXPECT_EQ(std::memcmp(&before, &EvalState, sizeof(EvalState)) == 0, stage == 0) << fen;
+        std::memset(&Game().EvalState, 0x5A, sizeof(Game().EvalState));
+        const TEvalState before = Game().EvalState;
+        Game().ProbeMaterial();
+        Game().ProbePawns();
+        const int expected = Finish(Game().ScaleAndBlend(used));
+        EXPECT_EQ(Game().Evaluate(), expected) << fen << " stage " << stage;
+        EXPECT_EQ(std::memcmp(&before, &Game().EvalState, sizeof(Game().EvalState)) == 0, stage == 0) << fen;
     }
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0) << "no position stops at the second lazy test";
@@ -176,19 +179,19 @@ TEST(EvalDriver, LazyExitsStopAtTheRightStage) {
 TEST(EvalDriver, BlendWorkedFigures) {
     // Start position: phase 128, no passed pawns, so the midgame half shrinks by up to 30.
     SetTestPosition(StartFen);
-    ProbeMaterial();
-    ProbePawns();
-    EXPECT_EQ(ScaleAndBlend(MakeScore(100, 200)), 70);
-    EXPECT_EQ(ScaleAndBlend(MakeScore(20, 900)), 0);  // shrinks to zero, never past it
-    EXPECT_EQ(ScaleAndBlend(MakeScore(-100, 0)), -70);
+    Game().ProbeMaterial();
+    Game().ProbePawns();
+    EXPECT_EQ(Game().ScaleAndBlend(MakeScore(100, 200)), 70);
+    EXPECT_EQ(Game().ScaleAndBlend(MakeScore(20, 900)), 0);  // shrinks to zero, never past it
+    EXPECT_EQ(Game().ScaleAndBlend(MakeScore(-100, 0)), -70);
     // King and e-pawn against king: phase 0, one passer (eg shrinks by 71), White scaled by
     // 36 + 7 = 43; Black without pawns or pieces is scaled to 0 when it is the strong side.
     SetTestPosition("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    ProbeMaterial();
-    ProbePawns();
-    EXPECT_EQ(ScaleAndBlend(MakeScore(500, 300)), 229 * 43 / 64);
-    EXPECT_EQ(ScaleAndBlend(MakeScore(500, -300)), 0);
-    EXPECT_EQ(ScaleAndBlend(MakeScore(0, 50)), 0);
+    Game().ProbeMaterial();
+    Game().ProbePawns();
+    EXPECT_EQ(Game().ScaleAndBlend(MakeScore(500, 300)), 229 * 43 / 64);
+    EXPECT_EQ(Game().ScaleAndBlend(MakeScore(500, -300)), 0);
+    EXPECT_EQ(Game().ScaleAndBlend(MakeScore(0, 50)), 0);
 }
 
 // The most material a FEN may give one side (nine queens and every other promoted piece)
@@ -202,11 +205,11 @@ TEST(EvalDriver, ExtremeMaterialSaturatesInsteadOfWrapping) {
     };
     for (const char* fen : fens) {
         SetTestPosition(fen);
-        const int whiteView = Position.SideToMove == WHITE ? Evaluate() : -Evaluate();
+        const int whiteView = Game().Position.SideToMove == WHITE ? Game().Evaluate() : -Game().Evaluate();
         EXPECT_GT(whiteView, 3000) << fen;
-        EXPECT_LT(std::abs(Evaluate()), MATE_BOUND) << fen;
+        EXPECT_LT(std::abs(Game().Evaluate()), MATE_BOUND) << fen;
         SetTestPosition(MirrorFen(fen));
-        const int mirrored = Position.SideToMove == BLACK ? Evaluate() : -Evaluate();
+        const int mirrored = Game().Position.SideToMove == BLACK ? Game().Evaluate() : -Game().Evaluate();
         EXPECT_GT(mirrored, 3000) << MirrorFen(fen);
     }
 }

@@ -11,6 +11,7 @@
 #include "TestData.h"
 #include "eval/EvalTerms.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 
 namespace {
 
@@ -38,18 +39,18 @@ std::vector<std::string> Playouts(const std::vector<std::string>& starts, int pl
         return x;
     };
     for (const std::string& start : starts) {
-        if (ParseFen(start) != "") continue;
+        if (Game().ParseFen(start) != "") continue;
         for (int ply = 0; ply < plies; ++ply) {
             TMoveList list;
-            const int n = GenerateLegal(0, list);
+            const int n = Game().GenerateLegal(0, list);
             if (n == 0) break;
             const TMove m = EntryMove(list.Entries[next() % n]);
             TUndoInfo undo;
-            SaveState(undo);
+            Game().SaveState(undo);
             TCheckInfo ci;
-            InitCheckInfo(ci);
-            MakeMove(m, undo, GivesCheck(m, ci));
-            if (ply % 8 == 7) fens.push_back(GetFen());
+            Game().InitCheckInfo(ci);
+            Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
+            if (ply % 8 == 7) fens.push_back(Game().GetFen());
         }
     }
     return fens;
@@ -72,24 +73,24 @@ TEST(EvalSymmetry, MirroredPositionsEvaluateTheSame) {
     ASSERT_GE(fens.size(), 300u);
     int compared = 0, asymmetric = 0;
     for (const std::string& fen : fens) {
-        if (ParseFen(fen) != "") continue;
+        if (Game().ParseFen(fen) != "") continue;
         const std::string mirror = MirrorFen(fen);
         // With the two king-danger parts switched off the evaluation is an exact mirror.
         KingDangerAsymmetry = false;
         SetTestPosition(fen);
-        const int plain = Evaluate();
+        const int plain = Game().Evaluate();
         SetTestPosition(mirror);
-        const int plainMirror = Evaluate();
+        const int plainMirror = Game().Evaluate();
         EXPECT_EQ(plain, plainMirror) << fen << "  /  " << mirror;
         KingDangerAsymmetry = true;
 
         // With them on, the two must still agree wherever neither part can apply.
         SetTestPosition(fen);
-        const int real = Evaluate();
-        const bool active = KingDangerAsymmetryActive();
+        const int real = Game().Evaluate();
+        const bool active = Game().KingDangerAsymmetryActive();
         SetTestPosition(mirror);
-        const int realMirror = Evaluate();
-        if (!active && !KingDangerAsymmetryActive()) {
+        const int realMirror = Game().Evaluate();
+        if (!active && !Game().KingDangerAsymmetryActive()) {
             EXPECT_EQ(real, realMirror) << fen << "  /  " << mirror;
             ++compared;
         } else {

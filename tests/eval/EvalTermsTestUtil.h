@@ -8,6 +8,7 @@
 #include "board/UnitMoves.h"
 #include "eval/EvalTerms.h"
 #include "eval/UnitPawns.h"
+#include "frontend/GameRecord.h"
 
 // A packed score as a comparable (midgame, endgame) pair.
 inline std::pair<int, int> Halves(TScore s) { return {ScoreMg(s), ScoreEg(s)}; }
@@ -20,12 +21,12 @@ struct TPieceTerms {
 // Sets up fen, probes the pawn entry and runs the attack-map and piece functions in driver order.
 inline TPieceTerms PrepareTerms(const std::string& fen) {
     SetTestPosition(fen);
-    ProbePawns();
-    PrepareEvalState();
+    Game().ProbePawns();
+    Game().PrepareEvalState();
     TPieceTerms t;
-    t.Knights = EvaluateKnights();
-    t.Bishops = EvaluateBishops();
-    t.Rooks = EvaluateRooks();
-    t.Queens = EvaluateQueens();
+    t.Knights = Game().EvaluateKnights();
+    t.Bishops = Game().EvaluateBishops();
+    t.Rooks = Game().EvaluateRooks();
+    t.Queens = Game().EvaluateQueens();
     return t;
 }

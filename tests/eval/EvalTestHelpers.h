@@ -8,9 +8,10 @@
 #include <string>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 
 // Sets a position and fails the test if the FEN is refused.
-inline void SetTestPosition(const std::string& fen) { ASSERT_EQ(ParseFen(fen), "") << fen; }
+inline void SetTestPosition(const std::string& fen) { ASSERT_EQ(Game().ParseFen(fen), "") << fen; }
 
 // The same position with the board flipped top to bottom, colours and side to move swapped.
 inline std::string MirrorFen(const std::string& fen) {

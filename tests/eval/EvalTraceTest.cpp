@@ -7,6 +7,7 @@
 #include "EvalTestHelpers.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 
 namespace {
 
@@ -40,15 +41,15 @@ TEST(EvalTrace, RowsSumToTheStaticEvaluationForBothColours) {
     for (const char* fen : TraceFens) {
         for (const std::string& f : {std::string(fen), MirrorFen(fen)}) {
             SetTestPosition(f);
-            const TScore terms = EvaluateTerms();
-            const int eval = Evaluate();
+            const TScore terms = Game().EvaluateTerms();
+            const int eval = Game().Evaluate();
             TEvalTrace t;
-            TraceEvaluation(t);
+            Game().TraceEvaluation(t);
             const TScoreParts sum = RowSum(t);
             EXPECT_EQ(sum.Mg, ScoreMg(terms)) << f;
             EXPECT_EQ(sum.Eg, ScoreEg(terms)) << f;
             EXPECT_EQ(t.Terms, terms) << f;
-            EXPECT_EQ(t.Blended, ScaleAndBlend(terms)) << f;
+            EXPECT_EQ(t.Blended, Game().ScaleAndBlend(terms)) << f;
             EXPECT_EQ(t.Final, eval) << f;
             lazy[0] = lazy[0] || t.Skipped[TERM_KNIGHTS];
             lazy[1] = lazy[1] || (!t.Skipped[TERM_KNIGHTS] && t.Skipped[TERM_THREATS]);
@@ -70,9 +71,9 @@ TEST(EvalTrace, MirrorSwapsTheColumns) {
     for (const char* fen : TraceFens) {
         TEvalTrace a, b;
         SetTestPosition(fen);
-        TraceEvaluation(a);
+        Game().TraceEvaluation(a);
         SetTestPosition(MirrorFen(fen));
-        TraceEvaluation(b);
+        Game().TraceEvaluation(b);
         EXPECT_EQ(a.Final, b.Final) << fen;
         for (int term = 0; term < TERM_COUNT; ++term) {
             ASSERT_EQ(a.Skipped[term], b.Skipped[term]) << fen << " term " << term;
@@ -93,9 +94,9 @@ TEST(EvalTrace, MaterialRowCountsThePieces) {
     // A rook more is the same material in any square; where it stands only moves the placement row.
     TEvalTrace a, b;
     SetTestPosition("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    TraceEvaluation(a);
+    Game().TraceEvaluation(a);
     SetTestPosition("4k3/8/8/3R4/8/8/8/4K3 w - - 0 1");
-    TraceEvaluation(b);
+    Game().TraceEvaluation(b);
     EXPECT_EQ(a.Side[TERM_MATERIAL][WHITE].Mg, b.Side[TERM_MATERIAL][WHITE].Mg);
     EXPECT_EQ(a.Side[TERM_MATERIAL][BLACK].Mg, 0);
     EXPECT_GT(a.Side[TERM_MATERIAL][WHITE].Mg, 1000);

@@ -7,6 +7,8 @@
 #include "EvalTermsTestUtil.h"
 #include "TestData.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 TEST(KingDanger, PenaltyIsQuadraticAboveOneHundred) {
@@ -28,18 +30,18 @@ TEST(KingDanger, WorkedSumForALoneRook) {
     // Rook a2 against the bare White king on e1: a safe rook check on a1 (1084), one attacker on
     // the zone (1 x 44), three weak zone squares d2-f2 (555), no queen (-873) and the offset 37.
     PrepareTerms("4k3/8/8/8/8/8/r7/4K3 w - - 0 1");
-    EXPECT_EQ(KingDanger(WHITE), 847);
+    EXPECT_EQ(Game().KingDanger(WHITE), 847);
     // Penalty (-175, -52), no pawns on the flank (-17, -95), four attacked flank squares (-32, 0).
-    const TScore shelter = CachedKingShelter(WHITE);
-    EXPECT_EQ(Halves(ScoreSub(KingSafety(WHITE), shelter)), std::make_pair(-224, -147));
+    const TScore shelter = Game().CachedKingShelter(WHITE);
+    EXPECT_EQ(Halves(ScoreSub(Game().KingSafety(WHITE), shelter)), std::make_pair(-224, -147));
 }
 
 TEST(KingDanger, StartPositionKingsAreSafe) {
     PrepareTerms(StartFen);
     for (int c = 0; c < 2; c++) {
-        EXPECT_LE(KingDanger(c), 100);
+        EXPECT_LE(Game().KingDanger(c), 100);
         // No danger penalty, pawns on the flank and no enemy attacks in the own camp: only the shelter.
-        EXPECT_EQ(KingSafety(c), CachedKingShelter(c));
+        EXPECT_EQ(Game().KingSafety(c), Game().CachedKingShelter(c));
     }
 }
 
@@ -68,7 +70,7 @@ std::vector<std::string> MirrorTestPositions() {
     std::ifstream in = OpenTestData("openings.fen");
     std::string line;
     for (int n = 0; n < 400 && std::getline(in, line);)
-        if (!line.empty() && ParseFen(line) == "") {
+        if (!line.empty() && Game().ParseFen(line) == "") {
             fens.push_back(line);
             n++;
         }
@@ -82,24 +84,24 @@ TEST(KingDanger, SumsMirrorExceptForTheTwoColourParts) {
     ASSERT_GT(fens.size(), 400u);
     for (const std::string& fen : fens) {
         PrepareTerms(fen);
-        const bool knightW = (EvalState.AttackMap[WHITE][KNIGHT] & EvalState.AttackMap[WHITE][KING]) != 0;
-        const bool knightB = (EvalState.AttackMap[BLACK][KNIGHT] & EvalState.AttackMap[BLACK][KING]) != 0;
-        const int pinsW = PopCount(EvalState.PinBlockers[WHITE]);
-        const int pinsB = PopCount(EvalState.PinBlockers[BLACK]);
-        const int dW = KingDanger(WHITE), dB = KingDanger(BLACK);
-        EXPECT_EQ(KingDangerAsymmetryActive(), knightW || knightB || pinsW || pinsB) << fen;
+        const bool knightW = (Game().EvalState.AttackMap[WHITE][KNIGHT] & Game().EvalState.AttackMap[WHITE][KING]) != 0;
+        const bool knightB = (Game().EvalState.AttackMap[BLACK][KNIGHT] & Game().EvalState.AttackMap[BLACK][KING]) != 0;
+        const int pinsW = PopCount(Game().EvalState.PinBlockers[WHITE]);
+        const int pinsB = PopCount(Game().EvalState.PinBlockers[BLACK]);
+        const int dW = Game().KingDanger(WHITE), dB = Game().KingDanger(BLACK);
+        EXPECT_EQ(Game().KingDangerAsymmetryActive(), knightW || knightB || pinsW || pinsB) << fen;
 
         PrepareTerms(MirrorFen(fen));
-        const int mW = KingDanger(WHITE), mB = KingDanger(BLACK);
+        const int mW = Game().KingDanger(WHITE), mB = Game().KingDanger(BLACK);
         EXPECT_EQ(dW - mB, -100 * knightW - 98 * pinsW) << fen;
         EXPECT_EQ(dB - mW, 98 * pinsB + 100 * knightB) << fen;
 
         KingDangerAsymmetry = false;
         PrepareTerms(fen);
-        const int sW = KingDanger(WHITE), sB = KingDanger(BLACK);
+        const int sW = Game().KingDanger(WHITE), sB = Game().KingDanger(BLACK);
         PrepareTerms(MirrorFen(fen));
-        EXPECT_EQ(sW, KingDanger(BLACK)) << fen;
-        EXPECT_EQ(sB, KingDanger(WHITE)) << fen;
+        EXPECT_EQ(sW, Game().KingDanger(BLACK)) << fen;
+        EXPECT_EQ(sB, Game().KingDanger(WHITE)) << fen;
         KingDangerAsymmetry = true;
     }
 }
@@ -115,11 +117,11 @@ struct TAllTerms {
 TAllTerms AllTerms(const std::string& fen) {
     TAllTerms t;
     t.Pieces = PrepareTerms(fen);
-    for (int c = 0; c < 2; c++) t.Mobility[c] = EvalState.MobilityScore[c];
-    for (int c = 0; c < 2; c++) t.King[c] = KingSafety(c);
-    t.Passed = EvaluatePassedPawns();
-    t.Threats = EvaluateThreats();
-    t.Space = EvaluateSpace();
+    for (int c = 0; c < 2; c++) t.Mobility[c] = Game().EvalState.MobilityScore[c];
+    for (int c = 0; c < 2; c++) t.King[c] = Game().KingSafety(c);
+    t.Passed = Game().EvaluatePassedPawns();
+    t.Threats = Game().EvaluateThreats();
+    t.Space = Game().EvaluateSpace();
     return t;
 }
 
@@ -168,19 +170,19 @@ TEST(Threats, MinorsHitDefendedPiecesRooksOnlyWeakOnes) {
     };
     for (const Case& c : cases) {
         PrepareTerms(c.fen);
-        EXPECT_EQ(Halves(EvaluateThreats().White), c.white) << c.fen;
+        EXPECT_EQ(Halves(Game().EvaluateThreats().White), c.white) << c.fen;
     }
 }
 
 TEST(Space, CountsSafeCentralSquaresOnlyWithEnoughMaterial) {
     // Eight safe squares c3-f4, weight 16 pieces - 3 + no blocked fronts: 8 x 13 x 13 / 16 = 84.
     PrepareTerms(StartFen);
-    const TScorePair start = EvaluateSpace();
+    const TScorePair start = Game().EvaluateSpace();
     EXPECT_EQ(Halves(start.White), std::make_pair(84, 0));
     EXPECT_EQ(Halves(start.Black), std::make_pair(84, 0));
     // Without queens and one knight each the non-pawn material is 9966, below 11000.
     PrepareTerms("r1b1kbnr/pppppppp/8/8/8/8/PPPPPPPP/R1B1KBNR w KQkq - 0 1");
-    const TScorePair low = EvaluateSpace();
+    const TScorePair low = Game().EvaluateSpace();
     EXPECT_EQ(low.White, 0);
     EXPECT_EQ(low.Black, 0);
 }

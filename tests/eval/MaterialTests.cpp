@@ -9,6 +9,7 @@
 #include "EvalTestHelpers.h"
 #include "eval/UnitEndgames.h"
 #include "eval/UnitMaterial.h"
+#include "frontend/GameRecord.h"
 
 TEST(Material, PhaseBoundaries) {
     const struct {
@@ -18,8 +19,8 @@ TEST(Material, PhaseBoundaries) {
     };
     for (const auto& c : cases) EXPECT_EQ(PhaseOf(c.Npm), c.Phase) << c.Npm;
     SetTestPosition(StartFen);
-    ProbeMaterial();
-    EXPECT_EQ(CurrentMaterialEntry->Phase, 128);
+    Game().ProbeMaterial();
+    EXPECT_EQ(Game().CurrentMaterialEntry->Phase, 128);
 }
 
 TEST(Material, ImbalanceWorkedFigures) {
@@ -35,9 +36,9 @@ TEST(Material, ImbalanceWorkedFigures) {
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
-        EXPECT_EQ(MaterialImbalance(), c.Imbalance) << c.Fen;
-        ProbeMaterial();
-        EXPECT_EQ(CurrentMaterialEntry->Imbalance, c.Imbalance) << c.Fen;
+        EXPECT_EQ(Game().MaterialImbalance(), c.Imbalance) << c.Fen;
+        Game().ProbeMaterial();
+        EXPECT_EQ(Game().CurrentMaterialEntry->Imbalance, c.Imbalance) << c.Fen;
     }
 }
 
@@ -57,8 +58,8 @@ TEST(Material, PawnlessScaleFactorsAndScalingFunctions) {
     };
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
-        ProbeMaterial();
-        const TMaterialEntry& e = *CurrentMaterialEntry;
+        Game().ProbeMaterial();
+        const TMaterialEntry& e = *Game().CurrentMaterialEntry;
         EXPECT_EQ(e.ScaleFactor[WHITE], c.WhiteFactor) << c.Fen;
         EXPECT_EQ(e.ScaleFactor[BLACK], c.BlackFactor) << c.Fen;
         EXPECT_EQ(e.ScalingFn[WHITE] != nullptr, c.WhiteFn) << c.Fen;
@@ -85,21 +86,21 @@ TEST(Material, RecognisedEndgamesAreMarkedAndFullyComputed) {
     for (const auto& c : cases) {
         SetTestPosition(c.Fen);
         // Poison the slot so that anything left over from it would show.
-        TMaterialEntry& slot = MaterialTable[Position.MaterialKey & MATERIAL_TABLE_MASK];
-        slot.Key = Position.MaterialKey ^ 0x10000;
+        TMaterialEntry& slot = Game().MaterialTable[Game().Position.MaterialKey & MATERIAL_TABLE_MASK];
+        slot.Key = Game().Position.MaterialKey ^ 0x10000;
         slot.Imbalance = 1234;
-        ProbeMaterial();
-        EXPECT_EQ(CurrentMaterialEntry->Evaluator, c.Evaluator) << c.Fen;
-        EXPECT_EQ(CurrentMaterialEntry->Imbalance, MaterialImbalance()) << c.Fen;
+        Game().ProbeMaterial();
+        EXPECT_EQ(Game().CurrentMaterialEntry->Evaluator, c.Evaluator) << c.Fen;
+        EXPECT_EQ(Game().CurrentMaterialEntry->Imbalance, Game().MaterialImbalance()) << c.Fen;
     }
     // King and rook against king and bishop is drawish: the pawnless rule applies to it too.
     SetTestPosition("4kb2/8/8/8/8/8/8/4KR2 w - - 0 1");
-    ProbeMaterial();
-    EXPECT_EQ(CurrentMaterialEntry->ScaleFactor[WHITE], 4);
+    Game().ProbeMaterial();
+    EXPECT_EQ(Game().CurrentMaterialEntry->ScaleFactor[WHITE], 4);
     // King and pawn against king gets the rook-pawn scaling function.
     SetTestPosition("k7/8/8/P7/8/8/8/4K3 w - - 0 1");
-    ProbeMaterial();
-    EXPECT_NE(CurrentMaterialEntry->ScalingFn[WHITE], nullptr);
+    Game().ProbeMaterial();
+    EXPECT_NE(Game().CurrentMaterialEntry->ScalingFn[WHITE], nullptr);
 }
 
 // Every material the FEN reader accepts (promoted pieces no more than the missing pawns) keeps
@@ -131,19 +132,19 @@ TEST(Material, SlowReachableImbalanceStaysInsideTheBound) {
 
 TEST(MaterialHash, HitsReturnTheSameEntryWithoutRecomputing) {
     SetTestPosition("r1bqkb1r/pp3ppp/2n1pn2/2pp4/3P4/2P1PN2/PP1N1PPP/R1BQKB1R w KQkq - 0 1");
-    ProbeMaterial();
-    const TMaterialEntry first = *CurrentMaterialEntry;
-    const uint64_t computed = MaterialEntriesComputed;
+    Game().ProbeMaterial();
+    const TMaterialEntry first = *Game().CurrentMaterialEntry;
+    const uint64_t computed = Game().MaterialEntriesComputed;
     // Same material, pieces elsewhere.
     SetTestPosition("r1bqkb1r/pp3ppp/2n1p3/2pp1n2/3P4/2P1P3/PP1N1PPP/R1BQKBNR b KQkq - 0 1");
-    ProbeMaterial();
-    EXPECT_EQ(MaterialEntriesComputed, computed);
-    EXPECT_EQ(CurrentMaterialEntry->Imbalance, first.Imbalance);
-    EXPECT_EQ(CurrentMaterialEntry->Phase, first.Phase);
-    EXPECT_EQ(CurrentMaterialEntry->ScaleFactor[WHITE], first.ScaleFactor[WHITE]);
+    Game().ProbeMaterial();
+    EXPECT_EQ(Game().MaterialEntriesComputed, computed);
+    EXPECT_EQ(Game().CurrentMaterialEntry->Imbalance, first.Imbalance);
+    EXPECT_EQ(Game().CurrentMaterialEntry->Phase, first.Phase);
+    EXPECT_EQ(Game().CurrentMaterialEntry->ScaleFactor[WHITE], first.ScaleFactor[WHITE]);
     // Other material: a new entry (its slot emptied first, as earlier tests may have filled it).
     SetTestPosition("r1bqkb1r/pp3ppp/2n1p3/2pp4/3P4/2P1P3/PP1N1PPP/R1BQKBNR b KQkq - 0 1");
-    MaterialTable[Position.MaterialKey & MATERIAL_TABLE_MASK].Key = ~Position.MaterialKey;
-    ProbeMaterial();
-    EXPECT_EQ(MaterialEntriesComputed, computed + 1);
+    Game().MaterialTable[Game().Position.MaterialKey & MATERIAL_TABLE_MASK].Key = ~Game().Position.MaterialKey;
+    Game().ProbeMaterial();
+    EXPECT_EQ(Game().MaterialEntriesComputed, computed + 1);
 }

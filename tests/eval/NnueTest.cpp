@@ -14,6 +14,7 @@
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -36,7 +37,7 @@ uint64_t NextRandom(uint64_t& state) {
 // A random walk forward (sometimes a null move) past the depths the board records, then all the way
 // back; the evaluation is asked at random plies only, so updates also replay several plies at once.
 void WalkAndCompare(const std::string& fen, uint64_t seed, int plies) {
-    ASSERT_EQ(ParseFen(fen), "") << fen;
+    ASSERT_EQ(Game().ParseFen(fen), "") << fen;
     struct TStep {
         TMove Move;
         TUndoInfo Undo;
@@ -44,31 +45,31 @@ void WalkAndCompare(const std::string& fen, uint64_t seed, int plies) {
     std::vector<TStep> steps;
     uint64_t rng = seed;
     auto compare = [&](const char* when) {
-        ASSERT_EQ(NnueEvaluate(), NnueEvaluateFresh()) << fen << " " << when << " ply " << steps.size();
+        ASSERT_EQ(Game().NnueEvaluate(), Game().NnueEvaluateFresh()) << fen << " " << when << " ply " << steps.size();
     };
     for (int i = 0; i < plies; ++i) {
         if (NextRandom(rng) % 3 == 0) compare("forward");
         TStep step;
-        SaveState(step.Undo);
-        if (Position.Checkers == 0 && NextRandom(rng) % 10 == 0) {
+        Game().SaveState(step.Undo);
+        if (Game().Position.Checkers == 0 && NextRandom(rng) % 10 == 0) {
             step.Move = NO_MOVE;
-            MakeNullMove();
+            Game().MakeNullMove();
         } else {
             TMoveList list;
-            const int n = GenerateLegal(0, list);
+            const int n = Game().GenerateLegal(0, list);
             if (n == 0) break;
             step.Move = EntryMove(list.Entries[NextRandom(rng) % n]);
             TCheckInfo ci;
-            InitCheckInfo(ci);
-            MakeMove(step.Move, step.Undo, GivesCheck(step.Move, ci));
+            Game().InitCheckInfo(ci);
+            Game().MakeMove(step.Move, step.Undo, Game().GivesCheck(step.Move, ci));
         }
         steps.push_back(step);
     }
     while (!steps.empty()) {
         if (NextRandom(rng) % 3 == 0) compare("back");
         const TStep& step = steps.back();
-        if (step.Move == NO_MOVE) UnmakeNullMove(step.Undo);
-        else UnmakeMove(step.Move, step.Undo);
+        if (step.Move == NO_MOVE) Game().UnmakeNullMove(step.Undo);
+        else Game().UnmakeMove(step.Move, step.Undo);
         steps.pop_back();
     }
     compare("at the start");
@@ -141,7 +142,7 @@ class NnueTest : public testing::Test {
         SetUseNnue(false);
         NnueUsePath(NnueBestPath());
         LoadNetworkFile("<built-in>");
-        SetFen(StartFen, false);
+        SetupPosition(StartFen, false);
     }
 };
 
@@ -178,24 +179,25 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
         ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "") << "network " << n;
         uint64_t rng = 17 + n;
         for (const char* fen : WalkFens) {
-            ASSERT_EQ(ParseFen(fen), "");
+            ASSERT_EQ(Game().ParseFen(fen), "");
             for (int ply = 0; ply < 60; ++ply) {
                 NnueUsePath(TNnuePath::Portable);
-                const int expected = NnueEvaluateFresh();
+                const int expected = Game().NnueEvaluateFresh();
                 for (TNnuePath path : paths) {
                     NnueUsePath(path);
-                    ASSERT_EQ(NnueEvaluateFresh(), expected) << NnuePathName(path) << " network " << n << " " << fen;
-                    ASSERT_EQ(NnueEvaluate(), expected) << NnuePathName(path) << " network " << n << " " << fen;
+                    ASSERT_EQ(Game().NnueEvaluateFresh(), expected)
+                        << NnuePathName(path) << " network " << n << " " << fen;
+                    ASSERT_EQ(Game().NnueEvaluate(), expected) << NnuePathName(path) << " network " << n << " " << fen;
                 }
                 TMoveList list;
-                const int count = GenerateLegal(0, list);
+                const int count = Game().GenerateLegal(0, list);
                 if (count == 0) break;
                 const TMove m = EntryMove(list.Entries[NextRandom(rng) % count]);
                 TUndoInfo undo;
-                SaveState(undo);
+                Game().SaveState(undo);
                 TCheckInfo ci;
-                InitCheckInfo(ci);
-                MakeMove(m, undo, GivesCheck(m, ci));
+                Game().InitCheckInfo(ci);
+                Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
             }
         }
     }
@@ -203,30 +205,30 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
 
 TEST_F(NnueTest, MirroredPositionScoresTheSame) {
     for (const char* fen : WalkFens) {
-        ASSERT_EQ(ParseFen(fen), "");
-        const int score = NnueEvaluateFresh();
+        ASSERT_EQ(Game().ParseFen(fen), "");
+        const int score = Game().NnueEvaluateFresh();
         const std::string mirrored = MirroredFen(fen);
-        ASSERT_EQ(ParseFen(mirrored), "") << mirrored;
-        EXPECT_EQ(NnueEvaluateFresh(), score) << fen << " / " << mirrored;
+        ASSERT_EQ(Game().ParseFen(mirrored), "") << mirrored;
+        EXPECT_EQ(Game().NnueEvaluateFresh(), score) << fen << " / " << mirrored;
     }
 }
 
 TEST_F(NnueTest, EvaluateUsesTheNetworkOnlyWhenSwitchedOn) {
-    ASSERT_EQ(ParseFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 10 1"), "");
+    ASSERT_EQ(Game().ParseFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 10 1"), "");
     SetUseNnue(false);
-    const int handMade = Evaluate();
+    const int handMade = Game().Evaluate();
     SetUseNnue(true);
     // the fifty-move drift applies to the network's score as well
-    EXPECT_EQ(Evaluate(), NnueEvaluateFresh() * 90 / 100);
+    EXPECT_EQ(Game().Evaluate(), Game().NnueEvaluateFresh() * 90 / 100);
     SetUseNnue(false);
-    EXPECT_EQ(Evaluate(), handMade);
+    EXPECT_EQ(Game().Evaluate(), handMade);
 }
 
 TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     const std::vector<unsigned char> good = BuiltInBytes();
     ASSERT_EQ(good.size(), NNUE_FILE_SIZE);
-    ASSERT_EQ(ParseFen(WalkFens[1]), "");
-    const int before = NnueEvaluate();
+    ASSERT_EQ(Game().ParseFen(WalkFens[1]), "");
+    const int before = Game().NnueEvaluate();
 
     std::vector<unsigned char> shortFile(good.begin(), good.end() - 1);
     std::vector<unsigned char> badMagic = good;
@@ -262,7 +264,7 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         const std::string message = LoadNetworkFile(path);
         EXPECT_EQ(message.rfind(c.reason, 0), 0u) << c.name << ": " << message;
         EXPECT_EQ(NetworkSource(), "<built-in>");
-        EXPECT_EQ(NnueEvaluate(), before) << c.name;
+        EXPECT_EQ(Game().NnueEvaluate(), before) << c.name;
         std::remove(path.c_str());
     }
     EXPECT_EQ(LoadNetworkFile("/nonexistent/torvex.nnue"), "does not exist");
@@ -273,9 +275,9 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     const std::string path = WriteTemp("torvex-changed.nnue", changed);
     EXPECT_EQ(LoadNetworkFile(path), "");
     EXPECT_EQ(NetworkSource(), path);
-    EXPECT_NE(NnueEvaluate(), before);
-    EXPECT_EQ(NnueEvaluate(), NnueEvaluateFresh());
+    EXPECT_NE(Game().NnueEvaluate(), before);
+    EXPECT_EQ(Game().NnueEvaluate(), Game().NnueEvaluateFresh());
     EXPECT_EQ(LoadNetworkFile("<built-in>"), "");
-    EXPECT_EQ(NnueEvaluate(), before);
+    EXPECT_EQ(Game().NnueEvaluate(), before);
     std::remove(path.c_str());
 }

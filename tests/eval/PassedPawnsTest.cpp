@@ -3,6 +3,8 @@
 
 #include "EvalTermsTestUtil.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 TEST(PassedPawns, WorkedScores) {
@@ -32,16 +34,16 @@ TEST(PassedPawns, WorkedScores) {
     };
     for (const Case& c : cases) {
         PrepareTerms(c.fen);
-        EXPECT_EQ(Halves(EvaluatePassedPawns().White), c.white) << c.fen;
+        EXPECT_EQ(Halves(Game().EvaluatePassedPawns().White), c.white) << c.fen;
     }
 }
 
 TEST(PassedPawns, DistantKingsCountAsFiveSteps) {
     // The black king on h1 (six steps from d7) and on h2 (five steps) give the same score.
     PrepareTerms("8/8/3P4/8/8/8/8/K6k w - - 0 1");
-    const TScore far = EvaluatePassedPawns().White;
+    const TScore far = Game().EvaluatePassedPawns().White;
     PrepareTerms("8/8/3P4/8/8/8/7k/K7 w - - 0 1");
-    EXPECT_EQ(Halves(EvaluatePassedPawns().White), Halves(far));
+    EXPECT_EQ(Halves(Game().EvaluatePassedPawns().White), Halves(far));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "EvalTestHelpers.h"
 #include "eval/UnitPawns.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 struct TPawnCase {
@@ -31,8 +33,8 @@ TEST(PawnStructure, WorkedScoresAndPassedPawns) {
     };
     for (const TPawnCase& c : cases) {
         SetTestPosition(c.Fen);
-        ProbePawns();
-        const TPawnEntry& e = *CurrentPawnEntry;
+        Game().ProbePawns();
+        const TPawnEntry& e = *Game().CurrentPawnEntry;
         EXPECT_EQ(ScoreMg(e.PawnScore[WHITE]), c.WhiteMg) << c.Why;
         EXPECT_EQ(ScoreEg(e.PawnScore[WHITE]), c.WhiteEg) << c.Why;
         EXPECT_EQ(ScoreMg(e.PawnScore[BLACK]), c.BlackMg) << c.Why;
@@ -45,24 +47,24 @@ TEST(PawnStructure, WorkedScoresAndPassedPawns) {
 TEST(PawnStructure, AttackSetsAndBlockedCount) {
     // Every pawn is blocked, so no span reaches beyond the attacks; four blocked fronts.
     SetTestPosition("4k3/8/8/3pp3/3PP3/8/8/4K3 w - - 0 1");
-    ProbePawns();
-    const TPawnEntry& e = *CurrentPawnEntry;
+    Game().ProbePawns();
+    const TPawnEntry& e = *Game().CurrentPawnEntry;
     EXPECT_EQ(e.PawnAttackSet[WHITE], Sq("c5") | Sq("d5") | Sq("e5") | Sq("f5"));
     EXPECT_EQ(e.BlockedCount, 4);
     EXPECT_EQ(e.AttackSpan[WHITE], e.PawnAttackSet[WHITE]);
     // A free pawn on e4 may later attack every square ahead on the d and f files.
     SetTestPosition("4k3/8/8/8/4P3/8/8/4K3 w - - 0 1");
-    ProbePawns();
-    EXPECT_EQ(CurrentPawnEntry->AttackSpan[WHITE], 0x2828282800000000ULL);
-    EXPECT_EQ(CurrentPawnEntry->BlockedCount, 0);
+    Game().ProbePawns();
+    EXPECT_EQ(Game().CurrentPawnEntry->AttackSpan[WHITE], 0x2828282800000000ULL);
+    EXPECT_EQ(Game().CurrentPawnEntry->BlockedCount, 0);
 }
 
 TEST(PawnStructure, ShelterFilesCastlingAndPawnDistance) {
     // Lone kings: (5, 5) base, three files of empty shelter and storm, and (0, -96).
     auto shelter = [](const char* fen, int us) {
         SetTestPosition(fen);
-        ProbePawns();
-        return KingShelter(us);
+        Game().ProbePawns();
+        return Game().KingShelter(us);
     };
     // King on a1 looks at files a, b, c: -6 - 43 - 10 shelter, -(85 + 46 - 6) storm.
     const TScore a1 = shelter("7k/8/8/8/8/8/8/K7 w - - 0 1", WHITE);
@@ -84,33 +86,33 @@ TEST(PawnStructure, ShelterFilesCastlingAndPawnDistance) {
 
 TEST(PawnHash, HitsReturnTheSameEntryWithoutRecomputing) {
     SetTestPosition("r1bqkb1r/pp3ppp/2n1pn2/2pp4/3P4/2P1PN2/PP1N1PPP/R1BQKB1R w KQkq - 0 1");
-    ProbePawns();
-    const TPawnEntry first = *CurrentPawnEntry;
-    const uint64_t computed = PawnEntriesComputed;
+    Game().ProbePawns();
+    const TPawnEntry first = *Game().CurrentPawnEntry;
+    const uint64_t computed = Game().PawnEntriesComputed;
     // Same pawns, different pieces: a hit.
     SetTestPosition("r2qkb1r/pp3ppp/2n1pn2/2pp4/3P4/2P1PN2/PP1N1PPP/R2QKB1R b KQkq - 0 1");
-    ProbePawns();
-    EXPECT_EQ(PawnEntriesComputed, computed);
-    EXPECT_EQ(CurrentPawnEntry->PawnScore[WHITE], first.PawnScore[WHITE]);
-    EXPECT_EQ(CurrentPawnEntry->PawnScore[BLACK], first.PawnScore[BLACK]);
-    EXPECT_EQ(CurrentPawnEntry->Passed[WHITE], first.Passed[WHITE]);
-    EXPECT_EQ(CurrentPawnEntry->AttackSpan[BLACK], first.AttackSpan[BLACK]);
+    Game().ProbePawns();
+    EXPECT_EQ(Game().PawnEntriesComputed, computed);
+    EXPECT_EQ(Game().CurrentPawnEntry->PawnScore[WHITE], first.PawnScore[WHITE]);
+    EXPECT_EQ(Game().CurrentPawnEntry->PawnScore[BLACK], first.PawnScore[BLACK]);
+    EXPECT_EQ(Game().CurrentPawnEntry->Passed[WHITE], first.Passed[WHITE]);
+    EXPECT_EQ(Game().CurrentPawnEntry->AttackSpan[BLACK], first.AttackSpan[BLACK]);
     // The shelter is cached per colour until the king square or castling rights change.
-    const TScore s = CachedKingShelter(WHITE);
-    const uint64_t shelters = SheltersComputed;
-    EXPECT_EQ(CachedKingShelter(WHITE), s);
-    EXPECT_EQ(SheltersComputed, shelters);
-    Position.Castling &= ~1;
-    CachedKingShelter(WHITE);
-    EXPECT_EQ(SheltersComputed, shelters + 1);
-    Position.Castling |= 1;
+    const TScore s = Game().CachedKingShelter(WHITE);
+    const uint64_t shelters = Game().SheltersComputed;
+    EXPECT_EQ(Game().CachedKingShelter(WHITE), s);
+    EXPECT_EQ(Game().SheltersComputed, shelters);
+    Game().Position.Castling &= ~1;
+    Game().CachedKingShelter(WHITE);
+    EXPECT_EQ(Game().SheltersComputed, shelters + 1);
+    Game().Position.Castling |= 1;
 }
 
 TEST(PawnHash, PawnlessPositionsComputeTheirFirstEntry) {
     // Pawnless positions have pawn key 0, the key an unused slot holds: the first probe must
     // still compute the entry, so the king shelter is not taken from an empty slot.
     SetTestPosition("4k3/8/8/8/8/8/8/K6R w - - 0 1");
-    ProbePawns();
-    EXPECT_EQ(CurrentPawnEntry->Key, 0);
-    EXPECT_EQ(ScoreEg(CachedKingShelter(WHITE)), 5 - 96);
+    Game().ProbePawns();
+    EXPECT_EQ(Game().CurrentPawnEntry->Key, 0);
+    EXPECT_EQ(ScoreEg(Game().CachedKingShelter(WHITE)), 5 - 96);
 }

@@ -3,6 +3,8 @@
 
 #include "EvalTermsTestUtil.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 uint64_t Squares(std::initializer_list<const char*> names) {
@@ -32,44 +34,45 @@ TEST(KingZone, IsAFullBlockShiftedInFromTheEdgeMinusPawnHeldSquares) {
     };
     for (const Case& c : cases) {
         PrepareTerms(c.fen);
-        EXPECT_EQ(EvalState.KingZone[c.colour], c.zone) << c.fen;
+        EXPECT_EQ(Game().EvalState.KingZone[c.colour], c.zone) << c.fen;
     }
 }
 
 TEST(AttackMaps, HoldOnlyThisPositionAndIncludePawnAndKingAttacks) {
     PrepareTerms("r3k3/8/8/8/8/2N5/1P6/4K2R w K - 0 1");
     PrepareTerms("4k3/8/8/8/8/8/1P6/4K3 w - - 0 1");
-    EXPECT_EQ(EvalState.AttackMap[WHITE][KNIGHT], 0u);
-    EXPECT_EQ(EvalState.AttackMap[WHITE][ROOK], 0u);
-    EXPECT_EQ(EvalState.AttackMap[BLACK][ROOK], 0u);
-    EXPECT_EQ(EvalState.AttackMap[WHITE][PAWN], Squares({"a3", "c3"}));
-    EXPECT_EQ(EvalState.AttackMap[WHITE][ATTACK_ALL], Squares({"a3", "c3"}) | PseudoAttacks[KING][ParseSquare("e1")]);
-    EXPECT_EQ(EvalState.DoubleAttacks[WHITE], 0u);
+    EXPECT_EQ(Game().EvalState.AttackMap[WHITE][KNIGHT], 0u);
+    EXPECT_EQ(Game().EvalState.AttackMap[WHITE][ROOK], 0u);
+    EXPECT_EQ(Game().EvalState.AttackMap[BLACK][ROOK], 0u);
+    EXPECT_EQ(Game().EvalState.AttackMap[WHITE][PAWN], Squares({"a3", "c3"}));
+    EXPECT_EQ(Game().EvalState.AttackMap[WHITE][ATTACK_ALL],
+              Squares({"a3", "c3"}) | PseudoAttacks[KING][ParseSquare("e1")]);
+    EXPECT_EQ(Game().EvalState.DoubleAttacks[WHITE], 0u);
 }
 
 TEST(Pins, PinnedKnightAttacksNothingAndPinnedBishopKeepsItsDiagonal) {
     // Knight e2 pinned by the rook on e8: no mobility, no contact with the king zone around b4.
     PrepareTerms("4r3/8/8/8/1k6/8/4N3/4K3 w - - 0 1");
-    EXPECT_EQ(EvalState.PinBlockers[WHITE], Squares({"e2"}));
-    EXPECT_EQ(EvalState.AttackMap[WHITE][KNIGHT], 0u);
-    EXPECT_EQ(Halves(EvalState.MobilityScore[WHITE]), std::make_pair(-62, -81));
-    EXPECT_EQ(EvalState.ZoneAttackers[WHITE], 0);
-    EXPECT_EQ(EvalState.ZoneAttackWeight[WHITE], 0);
+    EXPECT_EQ(Game().EvalState.PinBlockers[WHITE], Squares({"e2"}));
+    EXPECT_EQ(Game().EvalState.AttackMap[WHITE][KNIGHT], 0u);
+    EXPECT_EQ(Halves(Game().EvalState.MobilityScore[WHITE]), std::make_pair(-62, -81));
+    EXPECT_EQ(Game().EvalState.ZoneAttackers[WHITE], 0);
+    EXPECT_EQ(Game().EvalState.ZoneAttackWeight[WHITE], 0);
 
     // The same knight unpinned reaches six squares and bears on the king zone (weight 81).
     PrepareTerms("3r4/8/8/8/1k6/8/4N3/4K3 w - - 0 1");
-    EXPECT_EQ(EvalState.PinBlockers[WHITE], 0u);
-    EXPECT_EQ(Halves(EvalState.MobilityScore[WHITE]), std::make_pair(22, 17));
-    EXPECT_EQ(EvalState.ZoneAttackers[WHITE], 1);
-    EXPECT_EQ(EvalState.ZoneAttackWeight[WHITE], 81);
+    EXPECT_EQ(Game().EvalState.PinBlockers[WHITE], 0u);
+    EXPECT_EQ(Halves(Game().EvalState.MobilityScore[WHITE]), std::make_pair(22, 17));
+    EXPECT_EQ(Game().EvalState.ZoneAttackers[WHITE], 1);
+    EXPECT_EQ(Game().EvalState.ZoneAttackWeight[WHITE], 81);
 
     // Bishop b2 pinned along the long diagonal keeps a1, c3 and the pinner's square d4.
     PrepareTerms("7k/8/8/8/3b4/8/1B6/K7 w - - 0 1");
-    EXPECT_EQ(EvalState.AttackMap[WHITE][BISHOP], Squares({"a1", "c3", "d4"}));
+    EXPECT_EQ(Game().EvalState.AttackMap[WHITE][BISHOP], Squares({"a1", "c3", "d4"}));
 
     // A blocker of either colour counts: the black knight masks the rook's line to the white king.
     PrepareTerms("4r2k/8/8/8/4n3/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(EvalState.PinBlockers[WHITE], Squares({"e4"}));
+    EXPECT_EQ(Game().EvalState.PinBlockers[WHITE], Squares({"e4"}));
 }
 
 TEST(PieceTerms, KnightOutposts) {

@@ -5,6 +5,8 @@
 #include "EvalTestHelpers.h"
 #include "eval/Wdl.h"
 
+#include "frontend/GameRecord.h"
+
 TEST(Wdl, PerMilleAddUpAndTurnWithTheScore) {
     for (bool network : {false, true}) {
         for (int material = 0; material <= 100; material += 2) {
@@ -30,9 +32,9 @@ TEST(Wdl, PerMilleAddUpAndTurnWithTheScore) {
 
 TEST(Wdl, MaterialOfThePosition) {
     SetTestPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    EXPECT_EQ(WdlMaterial(), 78);
+    EXPECT_EQ(WdlMaterial(Game().Position), 78);
     SetTestPosition("4k3/8/8/3r4/8/8/1P6/1B2K3 b - - 0 1");
-    EXPECT_EQ(WdlMaterial(), 9);
+    EXPECT_EQ(WdlMaterial(Game().Position), 9);
     // Fewer pieces, more draws.
     for (bool network : {false, true}) EXPECT_GT(WdlFromScore(0, 20, network).Draw, WdlFromScore(0, 70, network).Draw);
 }

@@ -60,46 +60,46 @@ TEST(GameRecord, TakeBackRestoresEveryKindOfMove) {
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 3 17", "Ra8#"},
     };
     for (const Case& c : cases) {
-        SetFen(c.fen, false);
-        const TPosition before = Position;
+        SetupPosition(c.fen, false);
+        const TPosition before = Game().Position;
         ASSERT_TRUE(ReadMove(c.move)) << c.fen << " " << c.move;
         TakeBack();
         EXPECT_EQ(GameRecordCount, 0);
-        ExpectSamePosition(Position, before, std::string(c.fen) + " " + c.move);
+        ExpectSamePosition(Game().Position, before, std::string(c.fen) + " " + c.move);
     }
 }
 
 TEST(GameRecord, TwoTakeBacksReturnToTheStartAndAThirdDoesNothing) {
-    SetFen(StartFen, false);
-    const TPosition start = Position;
+    SetupPosition(StartFen, false);
+    const TPosition start = Game().Position;
     ASSERT_TRUE(ReadMove("e2e4"));
-    const TPosition afterE4 = Position;
+    const TPosition afterE4 = Game().Position;
     ASSERT_TRUE(ReadMove("e7e5"));
     EXPECT_EQ(GameRecordCount, 2);
     TakeBack();
-    ExpectSamePosition(Position, afterE4, "one take-back");
+    ExpectSamePosition(Game().Position, afterE4, "one take-back");
     TakeBack();
-    ExpectSamePosition(Position, start, "two take-backs");
+    ExpectSamePosition(Game().Position, start, "two take-backs");
     TakeBack();
     EXPECT_EQ(GameRecordCount, 0);
-    ExpectSamePosition(Position, start, "third take-back");
+    ExpectSamePosition(Game().Position, start, "third take-back");
 }
 
 TEST(GameRecord, SetUpEmptiesTheRecord) {
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     ASSERT_TRUE(ReadMove("d4"));
-    SetFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1", false);
+    SetupPosition("4k3/8/8/8/8/8/8/4K2R w K - 0 1", false);
     EXPECT_EQ(GameRecordCount, 0);
-    const TPosition set = Position;
+    const TPosition set = Game().Position;
     TakeBack();
-    ExpectSamePosition(Position, set, "take-back after set-up");
+    ExpectSamePosition(Game().Position, set, "take-back after set-up");
 }
 
 TEST(GameRecord, TakeBackLeavesTheRepetitionKeysThatReadingWouldHave) {
-    SetFen(StartFen, false);
-    const _hash start = Position.Key;
+    SetupPosition(StartFen, false);
+    const _hash start = Game().Position.Key;
     ASSERT_TRUE(ReadMove("Nf3"));
-    const _hash afterNf3 = Position.Key;
+    const _hash afterNf3 = Game().Position.Key;
     ASSERT_TRUE(ReadMove("Nf6"));
     ASSERT_TRUE(ReadMove("Ng1"));
 
@@ -115,27 +115,27 @@ TEST(GameRecord, TakeBackLeavesTheRepetitionKeysThatReadingWouldHave) {
     // replaying the first move must not find its own position among the keys before the root
     ASSERT_TRUE(ReadMove("Nf3"));
     EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, start);
-    EXPECT_NE(MainWorker().SearchStack[0].PositionKey, Position.Key);
-    EXPECT_NE(MainWorker().SearchStack[-1].PositionKey, Position.Key);
+    EXPECT_NE(MainWorker().SearchStack[0].PositionKey, Game().Position.Key);
+    EXPECT_NE(MainWorker().SearchStack[-1].PositionKey, Game().Position.Key);
 }
 
 TEST(GameRecord, AFullRecordDropsItsOldestMoveAndNeverRefusesOne) {
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     const char* shuffle[4] = {"Nf3", "Nf6", "Ng1", "Ng8"};
     const int moves = GAME_RECORD_SIZE + 76;
     for (int i = 0; i < moves; i++) ASSERT_TRUE(ReadMove(shuffle[i % 4])) << "move " << i;
     EXPECT_EQ(GameRecordCount, GAME_RECORD_SIZE);
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - " + std::to_string(moves) + " 0");
-    EXPECT_EQ(Position.GamePly, 2 + moves);
+    EXPECT_EQ(Game().GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - " + std::to_string(moves) + " 0");
+    EXPECT_EQ(Game().Position.GamePly, 2 + moves);
 
     // every kept move can be taken back; the first 76 are gone
     for (int i = 0; i < GAME_RECORD_SIZE; i++) TakeBack();
     EXPECT_EQ(GameRecordCount, 0);
-    EXPECT_EQ(GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 76 0");
-    EXPECT_EQ(Position.GamePly, 2 + 76);
+    EXPECT_EQ(Game().GetFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 76 0");
+    EXPECT_EQ(Game().Position.GamePly, 2 + 76);
     TakeBack();
-    EXPECT_EQ(Position.GamePly, 2 + 76);
-    SetFen(StartFen, false);
+    EXPECT_EQ(Game().Position.GamePly, 2 + 76);
+    SetupPosition(StartFen, false);
 }
 
 // Runs the engine on a script given as its standard input and returns what it printed.

@@ -14,6 +14,8 @@
 #include "ProtocolMove.h"
 #include "board/UnitMoves.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,7 +72,8 @@ std::pair<std::vector<std::string>, long long> HeldUntilStop(TEngineProcess& eng
 }
 
 bool LegalIn(const std::string& position, const std::vector<std::string>& moves) {
-    SetFen(position == START ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" : position.substr(4), false);
+    SetupPosition(position == START ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" : position.substr(4),
+                  false);
     for (const std::string& text : moves)
         if (!PlayProtocolMove(text)) return false;
     return true;

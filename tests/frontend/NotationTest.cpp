@@ -32,7 +32,7 @@ const char* PAWN_OR_BISHOP = "4k3/8/8/8/8/2n5/1P1B4/4K3 w - - 0 1";
 // The SAN that the writer gives the move with this coordinate text, or "" when it is not legal.
 std::string SanOf(const std::string& coordinate) {
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
+    const int n = Game().GenerateLegal(0, moves);
     std::string texts[MAX_MOVES];
     MovesToSan(moves, n, texts);
     for (int i = 0; i < n; i++)
@@ -105,10 +105,10 @@ TEST(Notation, SanWriterTable) {
         {PAWN_OR_BISHOP, "d2c3", "Bxc3"},
     };
     for (const Case& c : cases) {
-        SetFen(c.fen, false);
-        const std::string before = GetFen();
+        SetupPosition(c.fen, false);
+        const std::string before = Game().GetFen();
         EXPECT_EQ(SanOf(c.coordinate), c.san) << c.fen << " " << c.coordinate;
-        EXPECT_EQ(GetFen(), before) << "the writer must leave the position as it was";
+        EXPECT_EQ(Game().GetFen(), before) << "the writer must leave the position as it was";
     }
 }
 
@@ -163,8 +163,8 @@ TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
         {PAWN_OR_BISHOP, "Bxc3", "d2c3"},
     };
     for (const Case& c : cases) {
-        SetFen(c.fen, false);
-        const _hash keyBefore = Position.Key;
+        SetupPosition(c.fen, false);
+        const _hash keyBefore = Game().Position.Key;
         const bool played = ReadMove(c.text);
         const std::string expected = c.expected;
         EXPECT_EQ(played, !expected.empty()) << c.fen << " '" << c.text << "'";
@@ -174,7 +174,7 @@ TEST(Notation, ReadMoveAcceptsExactlyTheWrittenTexts) {
             EXPECT_EQ(GameRecord[0].Undo.Key, keyBefore);
         } else {
             EXPECT_EQ(GameRecordCount, 0);
-            EXPECT_EQ(Position.Key, keyBefore);
+            EXPECT_EQ(Game().Position.Key, keyBefore);
         }
     }
 }
@@ -207,37 +207,37 @@ TEST(Notation, CastlingRoundTripsUnderBothRules) {
     for (const Case& c : cases) {
         const TChess960Rules rules;
         Chess960 = c.chess960;
-        ASSERT_TRUE(SetFen(c.fen, false)) << c.fen;
+        ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
         EXPECT_EQ(SanOf(c.coordinate), c.san) << c.fen << " " << c.coordinate;
         for (const char* text : {c.coordinate, c.san}) {
-            SetFen(c.fen, false);
+            SetupPosition(c.fen, false);
             ASSERT_TRUE(ReadMove(text)) << c.fen << " " << text;
             EXPECT_EQ(MoveToCoordinate(GameRecord[0].Move), c.coordinate) << c.fen << " " << text;
         }
-        SetFen(c.fen, false);
+        SetupPosition(c.fen, false);
         EXPECT_FALSE(ReadMove(c.refused)) << c.fen << " " << c.refused;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(Notation, ReadMoveRefusesEverythingWithoutLegalMoves) {
-    SetFen("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false);  // black is mated
+    SetupPosition("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", false);  // black is mated
     EXPECT_FALSE(ReadMove("Kxg7"));
     EXPECT_FALSE(ReadMove("h8g8"));
     EXPECT_EQ(GameRecordCount, 0);
 }
 
 TEST(Notation, ReadMoveHandsTheSearchThePositionBeforeTheMove) {
-    SetFen(StartFen, false);
-    const _hash start = Position.Key;
+    SetupPosition(StartFen, false);
+    const _hash start = Game().Position.Key;
     ASSERT_TRUE(ReadMove("e4"));
-    const _hash afterE4 = Position.Key;
+    const _hash afterE4 = Game().Position.Key;
     EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, start);
     EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
     ASSERT_TRUE(ReadMove("e5"));
     EXPECT_EQ(MainWorker().SearchStack[0].PositionKey, afterE4);
     EXPECT_EQ(MainWorker().SearchStack[-1].PositionKey, 0);
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "ProtocolMove.h"
 #include "board/UnitMoves.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 TEST(PvLine, MateLinesReachTheMate) {
@@ -33,7 +35,7 @@ TEST(PvLine, MateLinesReachTheMate) {
             const size_t at = line.find(" pv ");
             if (line.rfind("info depth", 0) != 0 || at == std::string::npos) continue;
             // every move of every line shown is legal where it stands
-            ASSERT_TRUE(SetFen(c.Fen, false));
+            ASSERT_TRUE(SetupPosition(c.Fen, false));
             std::istringstream moves(line.substr(at + 4));
             int plies = 0;
             for (std::string move; moves >> move; ++plies) ASSERT_TRUE(PlayProtocolMove(move)) << line;
@@ -41,12 +43,12 @@ TEST(PvLine, MateLinesReachTheMate) {
             ++mateLines;
             EXPECT_EQ(plies, c.Plies) << line;
             TMoveList list;
-            EXPECT_EQ(GenerateLegal(0, list), 0) << line;
-            EXPECT_NE(Position.Checkers, 0u) << line;
+            EXPECT_EQ(Game().GenerateLegal(0, list), 0) << line;
+            EXPECT_NE(Game().Position.Checkers, 0u) << line;
         }
         EXPECT_GT(mateLines, 0) << c.Fen;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 }  // namespace

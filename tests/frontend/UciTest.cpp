@@ -15,6 +15,7 @@
 #include "EngineProcess.h"
 #include "ProtocolMove.h"
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string FenOf(TEngineProcess& engine) {
 
 int LegalMoveCount() {
     TMoveList list;
-    return GenerateLegal(0, list);
+    return Game().GenerateLegal(0, list);
 }
 
 // The tablebase options the handshake advertises after Hash and MoveOverhead (none in a build without them).
@@ -249,11 +250,11 @@ TEST(Uci, ConsoleMovePlaysTheEnginesMove) {
     ASSERT_FALSE(line.empty());
     // the board follows even on a pipe
     EXPECT_FALSE(engine.WaitFor("Hash Full").empty());
-    SetFen(START_FEN, false);
+    SetupPosition(START_FEN, false);
     ASSERT_TRUE(PlayProtocolMove("e2e4"));
     ASSERT_TRUE(PlayProtocolMove(line.substr(9)));
-    const std::string expected = GetFen();
-    SetFen(START_FEN, false);
+    const std::string expected = Game().GetFen();
+    SetupPosition(START_FEN, false);
     EXPECT_EQ(FenOf(engine), expected);
     engine.Send("u");
     engine.OutputUntilReady();
@@ -270,7 +271,7 @@ TEST(Uci, ShortGameGivesLegalMoves) {
     ASSERT_FALSE(engine.WaitFor("uciok").empty());
     engine.Send("ucinewgame");
     std::string moves;
-    SetFen(START_FEN, false);
+    SetupPosition(START_FEN, false);
     const char* goCommands[] = {"go movetime 30", "go depth 3", "go wtime 2000 btime 2000 winc 20 binc 20",
                                 "go nodes 3000", "go wtime 300 btime 300 movestogo 5"};
     for (int ply = 0; ply < 16 && LegalMoveCount() > 0; ++ply) {
@@ -282,7 +283,7 @@ TEST(Uci, ShortGameGivesLegalMoves) {
         ASSERT_TRUE(PlayProtocolMove(move)) << "illegal bestmove " << move << " after" << moves;
         moves += " " + move;
     }
-    SetFen(START_FEN, false);
+    SetupPosition(START_FEN, false);
 }
 
 // The clock of the side to move decides: with no time of its own the search stops at its first poll
@@ -360,9 +361,9 @@ TEST(Uci, StopEndsAnInfiniteSearch) {
     engine.Send("stop");
     const std::string line = engine.WaitFor("bestmove", 2000);
     ASSERT_FALSE(line.empty());
-    SetFen(START_FEN, false);
+    SetupPosition(START_FEN, false);
     EXPECT_TRUE(PlayProtocolMove(line.substr(9))) << line;
-    SetFen(START_FEN, false);
+    SetupPosition(START_FEN, false);
     // the engine takes commands again afterwards
     EXPECT_TRUE(engine.OutputUntilReady().empty());
     // commands sent right behind "stop" wait for the main loop; the unwinding search must not swallow them

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "frontend/SavedSettings.h"
 #include "frontend/Settings.h"
@@ -20,24 +21,24 @@ std::string Text(const uint8_t* data, size_t size) { return std::string(reinterp
 
 // Every legal move made and taken back leaves the position exactly as it was.
 void CheckEveryMove() {
-    const std::string before = GetFen();
-    const _hash key = Position.Key;
+    const std::string before = Game().GetFen();
+    const _hash key = Game().Position.Key;
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = Game().GenerateLegal(0, list);
     Require(n >= 0 && n <= MAX_MOVES);
     TCheckInfo ci;
-    InitCheckInfo(ci);
+    Game().InitCheckInfo(ci);
     TUndoInfo undo;
-    SaveState(undo);
+    Game().SaveState(undo);
     for (int i = 0; i < n; ++i) {
         const TMove move = EntryMove(list.Entries[i]);
-        MakeMove(move, undo, GivesCheck(move, ci));
+        Game().MakeMove(move, undo, Game().GivesCheck(move, ci));
         // no legal move leaves its own king attacked, and no king is ever captured
-        Require(Position.KingSq[WHITE] >= 0 && Position.KingSq[BLACK] >= 0);
-        UnmakeMove(move, undo);
-        Require(Position.Key == key);
+        Require(Game().Position.KingSq[WHITE] >= 0 && Game().Position.KingSq[BLACK] >= 0);
+        Game().UnmakeMove(move, undo);
+        Require(Game().Position.Key == key);
     }
-    Require(GetFen() == before);
+    Require(Game().GetFen() == before);
 }
 
 // Commands that search, count, load or ask for more input: not for a fuzzer.
@@ -56,16 +57,16 @@ bool IsLeftOut(const std::string& line) {
 
 void FuzzFenReader(const uint8_t* data, size_t size) {
     const std::string fen = Text(data, size);
-    if (ParseFen(fen) != "") {
-        SetFen(StartFen, false);
+    if (Game().ParseFen(fen) != "") {
+        SetupPosition(StartFen, false);
         return;
     }
-    const std::string written = GetFen();
-    const _hash key = Position.Key;
-    Require(ParseFen(written).empty());
-    Require(GetFen() == written && Position.Key == key);
+    const std::string written = Game().GetFen();
+    const _hash key = Game().Position.Key;
+    Require(Game().ParseFen(written).empty());
+    Require(Game().GetFen() == written && Game().Position.Key == key);
     CheckEveryMove();
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 void FuzzMoveReader(const uint8_t* data, size_t size) {
@@ -73,13 +74,13 @@ void FuzzMoveReader(const uint8_t* data, size_t size) {
     const size_t lineEnd = text.find('\n');
     const std::string fen = lineEnd == std::string::npos ? std::string() : text.substr(0, lineEnd);
     std::string moves = lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
-    if (Trim(fen).empty() || !SetFen(fen, false)) SetFen(StartFen, false);
+    if (Trim(fen).empty() || !SetupPosition(fen, false)) SetupPosition(StartFen, false);
     for (std::string token = NextToken(moves, ' '); !token.empty(); token = NextToken(moves, ' ')) {
-        const std::string before = GetFen();
-        if (!ReadMove(token)) Require(GetFen() == before);  // a refused move changes nothing
+        const std::string before = Game().GetFen();
+        if (!ReadMove(token)) Require(Game().GetFen() == before);  // a refused move changes nothing
         CheckEveryMove();
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 void FuzzSettingsReader(const uint8_t* data, size_t size) {
@@ -100,12 +101,12 @@ void FuzzCommandLines(const uint8_t* data, size_t size) {
         if (!IsLeftOut(line)) {
             InterpretCommand(line);
             // whatever the command, it leaves a position with both kings and their moves intact
-            Require(Position.KingSq[WHITE] >= 0 && Position.KingSq[BLACK] >= 0);
+            Require(Game().Position.KingSq[WHITE] >= 0 && Game().Position.KingSq[BLACK] >= 0);
             CheckEveryMove();
         }
         start = end + 1;
     }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TFuzzEntry FuzzEntryNamed(const std::string& name) {

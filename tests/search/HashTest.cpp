@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "search/SearchLimits.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
@@ -256,13 +257,13 @@ TEST_F(HashTable16, ConcurrentWritersOfOneSlotNeverMixTwoPositions) {
     // Two threads keep storing two positions that compete for the last slot of a bucket whose other slots hold
     // deep entries, while a third probes: a hit always carries the probed position's own move, pseudo-legal in
     // it, with its own value and eval.
-    SetFen(StartFen, false);
-    const _hash mine = Position.Key;
+    SetupPosition(StartFen, false);
+    const _hash mine = Game().Position.Key;
     const _hash theirs = mine ^ static_cast<_hash>(1ULL << 50);
     const TMove myMove = MakeMoveCode(12, 28);             // e2e4
     const TMove theirMove = MakeMoveCode(3, 39, 0, true);  // d1xh5: not possible from the start position
-    ASSERT_TRUE(IsPseudoLegal(myMove));
-    ASSERT_FALSE(IsPseudoLegal(theirMove));
+    ASSERT_TRUE(Game().IsPseudoLegal(myMove));
+    ASSERT_FALSE(Game().IsPseudoLegal(theirMove));
     const uint64_t bucket = static_cast<uint64_t>(mine) & HashMask;
     for (int j = 0; j < 3; j++) SetSlot(bucket, j, BucketKey(bucket, j), 100, BOUND_EXACT);
 
@@ -281,7 +282,7 @@ TEST_F(HashTable16, ConcurrentWritersOfOneSlotNeverMixTwoPositions) {
     for (int probes = 0; probes < 2000000 && !mixed; probes++) {
         THashEntry e;
         if (ProbeHash(mine, e) < 0) continue;
-        mixed = !IsPseudoLegal(HashMove(e)) || HashMove(e) != myMove || e.eval != 11 || e.value < 100 ||
+        mixed = !Game().IsPseudoLegal(HashMove(e)) || HashMove(e) != myMove || e.eval != 11 || e.value < 100 ||
                 e.value >= 108 || (e.typ & 3) != BOUND_LOWER;
         if (mixed) bad = e;
     }

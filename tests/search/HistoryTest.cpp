@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
@@ -13,13 +14,13 @@ constexpr int W_PAWN = 1, W_KNIGHT = 2, W_BISHOP = 3, W_QUEEN = 5, B_PAWN = 9, B
 // Each test starts from cleared histories and a position it may scribble on; both are restored after.
 class Histories : public testing::Test {
   protected:
-    TPosition saved = Position;
+    TPosition saved = Game().Position;
     void SetUp() override { MainWorker().ClearHistory(); }
     void TearDown() override {
-        Position = saved;
+        Game().Position = saved;
         MainWorker().ClearHistory();
     }
-    static void Put(int sq, int piece) { Position.Board[sq] = piece; }
+    static void Put(int sq, int piece) { Game().Position.Board[sq] = piece; }
 };
 
 }  // namespace

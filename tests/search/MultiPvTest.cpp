@@ -6,6 +6,8 @@
 
 #include "SearchFixture.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 struct TInfo {
@@ -177,7 +179,7 @@ TEST_F(MultiPv, LinesComeFromTheSearchMoves) {
     SearchLimits.SearchMoveCount = 0;
     for (const char* text : named) {
         TMoveList list;
-        const int n = GenerateLegal(0, list);
+        const int n = Game().GenerateLegal(0, list);
         for (int i = 0; i < n; i++)
             if (MoveToUci(EntryMove(list.Entries[i])) == text)
                 SearchLimits.SearchMoves[SearchLimits.SearchMoveCount++] = EntryMove(list.Entries[i]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
 #include "search/UnitHistory.h"
@@ -19,15 +20,16 @@ class Pickers : public testing::Test {
   protected:
     void SetUp() override { MainWorker().ClearHistory(); }
     void TearDown() override {
-        SetFen(StartFen, false);
+        SetupPosition(StartFen, false);
         MainWorker().ClearHistory();
     }
-    static void Load(const char* fen) { ASSERT_TRUE(SetFen(fen, false)) << fen; }
+    static void Load(const char* fen) { ASSERT_TRUE(SetupPosition(fen, false)) << fen; }
 };
 
 TMove Move(const char* text) {
     int from = ParseSquare(std::string(text, 2)), to = ParseSquare(std::string(text + 2, 2));
-    bool capture = Position.Board[to] != 0 || ((Position.Board[from] & 7) == PAWN && FileOf(from) != FileOf(to));
+    bool capture =
+        Game().Position.Board[to] != 0 || ((Game().Position.Board[from] & 7) == PAWN && FileOf(from) != FileOf(to));
     int promotion = 0;
     if (text[4] == 'q') promotion = QUEEN;
     if (text[4] == 'n') promotion = KNIGHT;
@@ -57,11 +59,12 @@ std::vector<TMove> RunNextMove(MainPick in) {
 std::vector<TMove> Generated(bool quietsToo) {
     TMoveList list;
     std::vector<TMove> out;
-    int n = Position.Checkers != 0 ? GenerateEvasions(0, list)
-                                   : GenerateCaptures(0, Position.Colors[Position.SideToMove ^ 1], list);
+    int n = Game().Position.Checkers != 0
+                ? Game().GenerateEvasions(0, list)
+                : Game().GenerateCaptures(0, Game().Position.Colors[Game().Position.SideToMove ^ 1], list);
     for (int i = 0; i < n; i++) out.push_back(EntryMove(list.Entries[i]));
-    if (quietsToo && Position.Checkers == 0) {
-        n = GenerateQuiets(0, ~Position.Occupied, list);
+    if (quietsToo && Game().Position.Checkers == 0) {
+        n = Game().GenerateQuiets(0, ~Game().Position.Occupied, list);
         for (int i = 0; i < n; i++) out.push_back(EntryMove(list.Entries[i]));
     }
     return out;
@@ -161,9 +164,9 @@ TEST_F(Pickers, WinningCapturesBeforeKillersLosingOnesAfterQuiets) {
 
 TEST_F(Pickers, QuietsComeByHistoryScore) {
     Load("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
-    MainWorker().History[Position.Board[7]][15] = 500;   // Rh2
-    MainWorker().History[Position.Board[4]][11] = 300;   // Kd2
-    MainWorker().History[Position.Board[7]][23] = -200;  // Rh3
+    MainWorker().History[Game().Position.Board[7]][15] = 500;   // Rh2
+    MainWorker().History[Game().Position.Board[4]][11] = 300;   // Kd2
+    MainWorker().History[Game().Position.Board[7]][23] = -200;  // Rh3
     const std::vector<TMove> got = RunNextMove(MainPick{});
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got[0], Move("h1h2"));
@@ -181,9 +184,10 @@ TEST_F(Pickers, BelowThePoorScoreLimitTheRestComesUnsorted) {
     std::vector<TMove> list = Generated(true);
     // rising scores in list order, all poor: sorting would reverse them
     for (size_t i = 0; i < list.size(); i++)
-        MainWorker().History[Position.Board[MoveFrom(list[i])]][MoveTo(list[i])] = -9000 + 10 * static_cast<int>(i);
-    MainWorker().History[Position.Board[7]][15] = -3000;  // Rh2: above the limit
-    MainWorker().History[Position.Board[7]][63] = -4500;  // Rh8: the best of the poor ones
+        MainWorker().History[Game().Position.Board[MoveFrom(list[i])]][MoveTo(list[i])] =
+            -9000 + 10 * static_cast<int>(i);
+    MainWorker().History[Game().Position.Board[7]][15] = -3000;  // Rh2: above the limit
+    MainWorker().History[Game().Position.Board[7]][63] = -4500;  // Rh8: the best of the poor ones
     MainPick in;
     in.depth = 1;
     const std::vector<TMove> got = RunNextMove(in);
@@ -224,7 +228,7 @@ TEST_F(Pickers, EvasionsCapturesFirstByVictimAndAttacker) {
 TEST_F(Pickers, QuietEvasionsByHistoryLosingOnesLast) {
     // the rook on e8 checks: the king steps come by history, blocking with the queen on e2 loses it
     Load("4r1k1/8/8/8/8/8/8/3QK3 w - - 0 1");
-    const int king = Position.Board[4];
+    const int king = Game().Position.Board[4];
     MainWorker().History[king][13] = 500;   // Kf2
     MainWorker().History[king][11] = 100;   // Kd2
     MainWorker().History[king][5] = -5000;  // Kf1: poor, yet before the losing block whose exchange costs less
@@ -244,7 +248,7 @@ const char* const QS_POSITION = "4k3/7p/4p3/3p4/4P3/8/8/3QK2R w - - 0 1";
 
 std::vector<TMove> RunQuiescence(int depth, TMove tt, TMove recapture) {
     TCheckInfo ci;
-    InitCheckInfo(ci);
+    Game().InitCheckInfo(ci);
     TMoveList list;
     std::vector<TMove> out;
     MainWorker().SearchStack[PLY].Stage = 0;
@@ -274,9 +278,9 @@ TEST_F(Pickers, QuiescenceCapturesChecksAndRecaptures) {
     const std::vector<TMove> captures = {Move("e4d5"), Move("h1h7"), Move("d1d5")};  // by victim, then attacker
 
     TCheckInfo ci;
-    InitCheckInfo(ci);
+    Game().InitCheckInfo(ci);
     TMoveList checks;
-    const int nChecks = GenerateQuietChecks(0, ~Position.Occupied, ci, checks);
+    const int nChecks = Game().GenerateQuietChecks(0, ~Game().Position.Occupied, ci, checks);
     ASSERT_GT(nChecks, 1);
     std::vector<TMove> expected = captures;
     for (int i = 0; i < nChecks; i++) expected.push_back(EntryMove(checks.Entries[i]));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
@@ -34,7 +35,7 @@ class SearchFixture : public testing::Test {
     // A new game on the given position with limits no search reaches, ready for a direct node call.
     static void Setup(const std::string& fen) {
         NewGame();
-        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        ASSERT_TRUE(SetupPosition(fen, false)) << fen;
         SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
         SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.DepthLimit = MAX_DEPTH;
@@ -43,7 +44,7 @@ class SearchFixture : public testing::Test {
         StopSearch = false;
         MainWorker().NmpMinPly = 0;
         MainWorker().NmpColor = -1;
-        SearchPly = 0;
+        Game().SearchPly = 0;
     }
 
     // Makes the node at `ply` look like one reached by a real move: the parent has a move (so the static
@@ -96,7 +97,7 @@ class SearchFixture : public testing::Test {
 
     static bool IsLegalRootMove(const std::string& text) {
         TMoveList list;
-        const int n = GenerateLegal(0, list);
+        const int n = Game().GenerateLegal(0, list);
         for (int i = 0; i < n; i++)
             if (MoveToUci(EntryMove(list.Entries[i])) == text) return true;
         return false;

@@ -5,6 +5,8 @@
 #include "SearchFixture.h"
 #include "eval/UnitEval.h"
 
+#include "frontend/GameRecord.h"
+
 namespace {
 
 const char* const MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";         // black is checkmated
@@ -20,7 +22,7 @@ const std::regex INFO_LINE(
 
 TMove FindMove(const std::string& text) {
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = Game().GenerateLegal(0, list);
     for (int i = 0; i < n; i++)
         if (MoveToUci(EntryMove(list.Entries[i])) == text) return EntryMove(list.Entries[i]);
     return 0;
@@ -76,7 +78,7 @@ TEST_F(Search, RepetitionThroughTheKeyHistory) {
                           Case{5, 1, KQK, true}}) {
         Setup(c.fen);
         PrepareNode(c.ply);
-        MainWorker().SearchStack[c.keyPly].PositionKey = Position.Key;
+        MainWorker().SearchStack[c.keyPly].PositionKey = Game().Position.Key;
         TPv pv;
         const int32_t v = MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, c.ply, pv, false, 0, false);
         if (c.draw) EXPECT_EQ(v, 0) << "ply " << c.ply << " key at " << c.keyPly;
@@ -92,33 +94,33 @@ TEST_F(Search, RepetitionOfAGamePositionBeforeTheRoot) {
     for (bool withHistory : {true, false}) {
         NewGame();
         if (withHistory) InterpretCommand("position fen 4k3/8/8/8/8/8/8/3QK3 w - - 10 1 moves d1d2 e8e7 d2d1");
-        else ASSERT_TRUE(SetFen("8/4k3/8/8/8/8/8/3QK3 b - - 13 2", false));
+        else ASSERT_TRUE(SetupPosition("8/4k3/8/8/8/8/8/3QK3 b - - 13 2", false));
         SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.TimeLimit = NO_TIME_LIMIT;
         PrepareSearch(MainWorker());
-        MainWorker().SearchStack[1].PositionKey = Position.Key;
+        MainWorker().SearchStack[1].PositionKey = Game().Position.Key;
         TUndoInfo u1, u2;
         TCheckInfo ci;
         const TMove back = FindMove("e7e8");
         ASSERT_NE(back, 0u);
-        InitCheckInfo(ci);
-        SaveState(u1);
-        MakeMove(back, u1, GivesCheck(back, ci));
+        Game().InitCheckInfo(ci);
+        Game().SaveState(u1);
+        Game().MakeMove(back, u1, Game().GivesCheck(back, ci));
         MainWorker().SearchStack[1].CurrentMove = back;
         MainWorker().SearchStack[1].MoveNumber = 1;
-        MainWorker().SearchStack[2].PositionKey = Position.Key;
+        MainWorker().SearchStack[2].PositionKey = Game().Position.Key;
         const TMove queen = FindMove("d1d2");
-        InitCheckInfo(ci);
-        SaveState(u2);
-        MakeMove(queen, u2, GivesCheck(queen, ci));
+        Game().InitCheckInfo(ci);
+        Game().SaveState(u2);
+        Game().MakeMove(queen, u2, Game().GivesCheck(queen, ci));
         MainWorker().SearchStack[2].CurrentMove = queen;
         MainWorker().SearchStack[2].MoveNumber = 1;
         TPv pv;
         const int32_t v = MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 1, 3, pv, false, 0, false);
         if (withHistory) EXPECT_EQ(v, 0);
         else EXPECT_LT(v, -500);  // black to move, a queen down
-        UnmakeMove(queen, u2);
-        UnmakeMove(back, u1);
+        Game().UnmakeMove(queen, u2);
+        Game().UnmakeMove(back, u1);
     }
 }
 
@@ -140,8 +142,9 @@ TEST_F(Search, PlyLimitReturnsTheStaticScore) {
     Setup(KQK);
     PrepareNode(127);
     TPv pv;
-    EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false), Evaluate());
-    EXPECT_EQ(MainWorker().QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 127, pv), Evaluate());
+    EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false),
+              Game().Evaluate());
+    EXPECT_EQ(MainWorker().QSearch(false, -INFINITE_SCORE, INFINITE_SCORE, 0, 127, pv), Game().Evaluate());
     Setup(MATED);  // in check
     PrepareNode(127);
     EXPECT_EQ(MainWorker().AlphaBeta(false, -INFINITE_SCORE, INFINITE_SCORE, 5, 127, pv, false, 0, false), 0);
@@ -150,37 +153,37 @@ TEST_F(Search, PlyLimitReturnsTheStaticScore) {
 TEST_F(Search, ExcludingTheOnlyMoveReturnsAlphaAndStoresNothing) {
     Setup("k7/8/8/8/8/8/1r6/K7 w - - 0 1");  // Kxb2 is the only move
     TMoveList list;
-    ASSERT_EQ(GenerateLegal(0, list), 1);
+    ASSERT_EQ(Game().GenerateLegal(0, list), 1);
     const TMove only = EntryMove(list.Entries[0]);
     PrepareNode(2);
     TPv pv;
     EXPECT_EQ(MainWorker().AlphaBeta(false, -51, -50, 4, 2, pv, true, only, false), -51);
     THashEntry e;
-    EXPECT_EQ(ProbeHash(Position.Key, e), -1);
-    EXPECT_EQ(ProbeHash(Position.Key ^ static_cast<_hash>(static_cast<int32_t>(only << 16)), e), -1);
+    EXPECT_EQ(ProbeHash(Game().Position.Key, e), -1);
+    EXPECT_EQ(ProbeHash(Game().Position.Key ^ static_cast<_hash>(static_cast<int32_t>(only << 16)), e), -1);
 }
 
 TEST_F(Search, HashCutOffsAndTheirHistoryRewards) {
     Setup(KQK);
     const TMove kingMove = FindMove("e1f2");
     ASSERT_NE(kingMove, 0u);
-    const int king = Position.Board[MoveFrom(kingMove)];
+    const int king = Game().Position.Board[MoveFrom(kingMove)];
     // an upper bound below alpha: the node returns it and the quiet hash move is penalised
-    StoreHash(Position.Key, -100, 6, BOUND_UPPER, kingMove, 0);
+    StoreHash(Game().Position.Key, -100, 6, BOUND_UPPER, kingMove, 0);
     PrepareNode(2);
     TPv pv;
     EXPECT_EQ(MainWorker().AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), -100);
     EXPECT_LT(MainWorker().History[king][MoveTo(kingMove)], 0);
     // a lower bound above beta: returned, and the quiet move is rewarded and becomes killer
     Setup(KQK);
-    StoreHash(Position.Key, 900, 6, BOUND_LOWER, kingMove, 0);
+    StoreHash(Game().Position.Key, 900, 6, BOUND_LOWER, kingMove, 0);
     PrepareNode(2);
     EXPECT_EQ(MainWorker().AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), 900);
     EXPECT_GT(MainWorker().History[king][MoveTo(kingMove)], 0);
     EXPECT_EQ(MainWorker().Killers[2][0], kingMove);
     // a PV node takes no cut-off: it searches and fills its line
     Setup(KQK);
-    StoreHash(Position.Key, 900, 6, BOUND_LOWER, kingMove, 0);
+    StoreHash(Game().Position.Key, 900, 6, BOUND_LOWER, kingMove, 0);
     PrepareNode(2);
     EXPECT_NE(MainWorker().AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 2, 2, pv, false, 0, false), 900);
     EXPECT_GE(pv.Length, 1);
@@ -193,7 +196,7 @@ TEST_F(Search, StoppedNodeReturnsZeroAndStoresNothing) {
     TPv pv;
     EXPECT_EQ(MainWorker().AlphaBeta(true, -INFINITE_SCORE, INFINITE_SCORE, 6, 2, pv, false, 0, false), 0);
     THashEntry e;
-    EXPECT_EQ(ProbeHash(Position.Key, e), -1);
+    EXPECT_EQ(ProbeHash(Game().Position.Key, e), -1);
 }
 
 TEST_F(Search, QuiescencePrincipalVariation) {
@@ -226,7 +229,7 @@ TEST_F(Search, QuiescenceStandsPatAndTriesQuietChecksOnlyAtItsFirstPly) {
                           Case{QUIET, 0, false, false, 0, BOUND_UPPER}}) {
         Setup(c.fen);
         PrepareNode(2);
-        const int32_t standPat = Evaluate();
+        const int32_t standPat = Game().Evaluate();
         TPv pv;
         pv.Length = 9;
         // a null window above the static score, so that standing pat does not cut off at once
@@ -245,7 +248,7 @@ TEST_F(Search, QuiescenceStandsPatAndTriesQuietChecksOnlyAtItsFirstPly) {
             }
         }
         THashEntry e;
-        ASSERT_GE(ProbeHash(Position.Key, e), 0) << c.fen << " depth " << c.depth;
+        ASSERT_GE(ProbeHash(Game().Position.Key, e), 0) << c.fen << " depth " << c.depth;
         EXPECT_EQ(e.depth, c.storedDepth) << c.fen << " depth " << c.depth;
         EXPECT_EQ(e.typ & 3, c.bound) << c.fen << " depth " << c.depth;
         EXPECT_EQ(e.eval, standPat);
@@ -262,7 +265,7 @@ TEST_F(Search, RootSearchResultsInsideAndOutsideTheWindow) {
     for (const Case& c :
          {Case{-INFINITE_SCORE, INFINITE_SCORE, true}, Case{-200, 200, true}, Case{20000, 20001, false}}) {
         Setup(PROMOTION);
-        MainWorker().RootMoveCount = GenerateLegal(0, MainWorker().RootMoves);
+        MainWorker().RootMoveCount = Game().GenerateLegal(0, MainWorker().RootMoves);
         const TMove promotion = FindMove("e7d8q");
         MainWorker().SortRootMoves(FindMove("e1f2"));
         ASSERT_EQ(MoveToUci(EntryMove(MainWorker().RootMoves.Entries[0])), "e1f2");
@@ -291,7 +294,7 @@ TEST_F(Search, RootSearchResultsInsideAndOutsideTheWindow) {
 
 TEST_F(Search, SortRootMovesPutsTheMoveFirstAndKeepsTheRest) {
     Setup(StartFen);
-    MainWorker().RootMoveCount = GenerateLegal(0, MainWorker().RootMoves);
+    MainWorker().RootMoveCount = Game().GenerateLegal(0, MainWorker().RootMoves);
     ASSERT_EQ(MainWorker().RootMoveCount, 20);
     TMove before[20];
     for (int i = 0; i < 20; i++) before[i] = EntryMove(MainWorker().RootMoves.Entries[i]);
@@ -315,7 +318,7 @@ TEST_F(Search, DisplayScore) {
          {Case{StartFen, 124, 28}, Case{StartFen, -124, -19}, Case{StartFen, 0, 0},
           Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 124, 280}, Case{"4k3/8/8/8/8/8/8/4K3 w - - 0 1", -124, -191}}) {
         Setup(c.fen);
-        EXPECT_EQ(DisplayScore(c.score), c.shown) << c.fen << " " << c.score;
+        EXPECT_EQ(DisplayScore(Game().Position, c.score), c.shown) << c.fen << " " << c.score;
     }
 }
 
@@ -325,18 +328,19 @@ TEST_F(Search, InternalScoreInvertsTheShownScore) {
     for (const char* fen : {StartFen, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "r3k3/8/8/8/8/8/8/3QK3 b - - 0 1"}) {
         Setup(fen);
         for (int32_t cp : {-2500, -300, -35, -1, 0, 1, 28, 35, 300, 2500}) {
-            const int32_t internal = InternalScore(cp);
-            EXPECT_LE(std::abs(DisplayScore(internal) - cp), 1) << fen << " " << cp;
+            const int32_t internal = InternalScore(Game().Position, cp);
+            EXPECT_LE(std::abs(DisplayScore(Game().Position, internal) - cp), 1) << fen << " " << cp;
             EXPECT_GE(static_cast<int64_t>(internal) * cp, 0) << "the sign stays: " << fen << " " << cp;
         }
         for (int32_t score : {-3000, -124, -7, 0, 7, 124, 3000})
-            EXPECT_LE(std::abs(InternalScore(DisplayScore(score)) - score), 4) << fen << " " << score;
+            EXPECT_LE(std::abs(InternalScore(Game().Position, DisplayScore(Game().Position, score)) - score), 4)
+                << fen << " " << score;
     }
 }
 
 TEST_F(Search, PvToTextStopsAtTheFirstIllegalMove) {
     Setup(StartFen);
-    const _hash key = Position.Key;
+    const _hash key = Game().Position.Key;
     const TMove e4 = FindMove("e2e4");
     const TMove d4 = FindMove("d2d4");
     const TMove e5 = MakeMoveCode(52, 36);
@@ -346,12 +350,12 @@ TEST_F(Search, PvToTextStopsAtTheFirstIllegalMove) {
     };
     for (const Case& c : {Case{Line({e4, e5}), "e2e4 e7e5 "}, Case{Line({e4, e4}), "e2e4 "}, Case{Line({e5, e4}), ""},
                           Case{Line({}), ""}, Case{Line({d4, e5, e4}), "d2d4 e7e5 e2e4 "}}) {
-        EXPECT_EQ(PvToText(c.line), c.text);
-        EXPECT_EQ(Position.Key, key);
+        EXPECT_EQ(PvToText(Game(), c.line), c.text);
+        EXPECT_EQ(Game().Position.Key, key);
     }
     // promotions are written with the lower-case letter a GUI expects
     Setup(PROMOTION);
-    EXPECT_EQ(PvToText(Line({FindMove("e7d8q")})), "e7d8q ");
+    EXPECT_EQ(PvToText(Game(), Line({FindMove("e7d8q")})), "e7d8q ");
 }
 
 TEST_F(Search, InfoLineFormats) {
@@ -359,7 +363,7 @@ TEST_F(Search, InfoLineFormats) {
     MIN_TIME_TO_SHOW_STATS = -1;
     const TMove e4 = FindMove("e2e4");
     MainWorker().IterationDepth = 7;
-    SelDepth = 11;
+    Game().SelDepth = 11;
     struct Case {
         int32_t score;
         int kind;
@@ -439,10 +443,10 @@ TEST_F(Search, RunSearchReportsAndAnswersWithALegalMove) {
         MIN_TIME_TO_SHOW_STATS = -1;
         MIN_TIME_TO_SHOW_MOVE_STATS = -1;
         SearchLimits.DepthLimit = c.depth;
-        const _hash key = Position.Key;
+        const _hash key = Game().Position.Key;
         const auto lines = Lines(Capture([] { RunSearch(); }));
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(Position.Key, key);
+        EXPECT_EQ(Game().Position.Key, key);
         const std::string& last = lines.back();
         ASSERT_EQ(last.rfind("bestmove ", 0), 0u) << last;
         const std::string move = last.substr(9);

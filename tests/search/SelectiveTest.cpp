@@ -2,6 +2,8 @@
 #include "SearchFixture.h"
 #include "eval/UnitEval.h"
 
+#include "frontend/GameRecord.h"
+
 #if defined(TORVEX_NO_SELECTIVE) && TORVEX_NO_SELECTIVE
 #define SKIP_WITHOUT_SELECTIVE() GTEST_SKIP() << "built without the selective rules"
 #else
@@ -56,9 +58,9 @@ class Selective : public SearchFixture {
     static int32_t PrepareNullMoveNode() {
         PreferRookMate();
         PrepareNode(2);
-        const int32_t staticEval = Evaluate();
+        const int32_t staticEval = Game().Evaluate();
         const int32_t beta = staticEval + 18;
-        StoreHash(Position.Key, beta + 10, 1, BOUND_LOWER, 0, staticEval);
+        StoreHash(Game().Position.Key, beta + 10, 1, BOUND_LOWER, 0, staticEval);
         return beta;
     }
 };
@@ -74,13 +76,13 @@ TEST_F(Selective, NodePruningNeedsPiecesBesidePawns) {
                           Case{"7k/8/8/8/3PP3/8/4P3/4K3 w - - 0 1", false}}) {
         Setup(c.fen);
         PrepareNode(2);
-        const int32_t beta = Evaluate() - 400;
+        const int32_t beta = Game().Evaluate() - 400;
         TPv pv;
         const int32_t v = MainWorker().AlphaBeta(false, beta - 1, beta, 3, 2, pv, false, 0, false);
         EXPECT_GE(v, beta) << c.fen;
         EXPECT_EQ(MainWorker().NodeCount == 1, c.pruned) << c.fen << " nodes " << MainWorker().NodeCount;
         if (c.pruned) {
-            EXPECT_EQ(v, Evaluate());
+            EXPECT_EQ(v, Game().Evaluate());
         }
     }
 }
@@ -99,7 +101,7 @@ TEST_F(Selective, MoveCountPruningAtDepthOne) {
           Case{"7k/8/8/8/8/8/4P3/4K3 w - - 0 1", false, 6}}) {
         Setup(c.fen);
         PrepareNode(2, c.improving ? NO_SCORE : 30000);
-        const int32_t alpha = Evaluate() + 150;  // above every child, below the futility margin
+        const int32_t alpha = Game().Evaluate() + 150;  // above every child, below the futility margin
         TPv pv;
         MainWorker().AlphaBeta(false, alpha, alpha + 1, 1, 2, pv, true, 0, false);
         EXPECT_EQ(MainWorker().NodeCount, 1 + c.searched) << c.fen << " improving " << c.improving;
@@ -144,7 +146,7 @@ TEST_F(Selective, MultiCutReturnsSingularBeta) {
     SKIP_WITHOUT_SELECTIVE();
     Setup("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     TMoveList list;
-    const int n = GenerateLegal(0, list);
+    const int n = Game().GenerateLegal(0, list);
     TMove kingMove = 0;
     for (int i = 0; i < n; i++)
         if (MoveFrom(EntryMove(list.Entries[i])) == 4 && MoveTo(EntryMove(list.Entries[i])) == 12)
@@ -152,7 +154,7 @@ TEST_F(Selective, MultiCutReturnsSingularBeta) {
     ASSERT_NE(kingMove, 0u);  // Ke2
     const int depth = 8;
     const int32_t ttValue = 100;
-    StoreHash(Position.Key, ttValue, depth, BOUND_LOWER, kingMove, Evaluate());
+    StoreHash(Game().Position.Key, ttValue, depth, BOUND_LOWER, kingMove, Game().Evaluate());
     PrepareNode(2);
     TPv pv;
     EXPECT_EQ(MainWorker().AlphaBeta(true, -1000, 50, depth, 2, pv, false, 0, false), ttValue - 3 * depth);
@@ -167,7 +169,7 @@ TEST_F(Selective, LosingCaptureIsSkippedAfterTheFirstMove) {
     Setup("4k3/3p4/8/8/8/8/8/3RK3 w - - 0 1");
     PrepareNode(2, 30000);
     TPv pv;
-    const int32_t alpha = Evaluate() + 150;
+    const int32_t alpha = Game().Evaluate() + 150;
     MainWorker().AlphaBeta(false, alpha, alpha + 1, 1, 2, pv, true, 0, false);
     // not improving at depth 1: two quiet moves searched, the losing capture (-2414 < -206) skipped
     EXPECT_EQ(MainWorker().NodeCount, 3u);
@@ -196,7 +198,7 @@ TEST_F(Selective, ReverseFutilityAndRazoringThresholds) {
           Case{2, false, false, 1000, NONE}, Case{1, false, true, 380, RAZOR}}) {
         Setup("7k/8/8/8/8/8/8/1N2K3 w - - 0 1");
         PrepareNode(2, c.improving ? NO_SCORE : 30000);
-        const int32_t staticEval = Evaluate();
+        const int32_t staticEval = Game().Evaluate();
         const int32_t alpha = staticEval + c.alphaOffset;
         const int32_t beta = c.pvNode ? alpha + 200 : alpha + 1;
         TPv pv;
@@ -209,7 +211,7 @@ TEST_F(Selective, ReverseFutilityAndRazoringThresholds) {
         }
         if (c.depth <= 2) {
             THashEntry e;
-            const int64_t idx = ProbeHash(Position.Key, e);
+            const int64_t idx = ProbeHash(Game().Position.Key, e);
             if (c.expect == REVERSE_FUTILITY) {
                 EXPECT_LT(idx, 0) << what;
             } else {

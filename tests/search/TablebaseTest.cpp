@@ -80,8 +80,8 @@ std::string WdlOfScore(int32_t value) {
 
 std::set<std::string> KeptRootMoves() {
     TMoveList list;
-    int32_t n = GenerateLegal(0, list);
-    if (!RankRootMoves(list, n, false)) return {};
+    int32_t n = Game().GenerateLegal(0, list);
+    if (!RankRootMoves(Game().Position, list, n, false)) return {};
     std::string san[MAX_MOVES];
     MovesToSan(list, n, san);
     std::set<std::string> kept;
@@ -105,8 +105,8 @@ class Tablebase : public SearchFixture {
     // How often the current position stood in the game before, since the last capture or pawn move.
     static int OccurredBefore() {
         int count = 0;
-        for (int i = std::max(0, GameRecordCount - Position.Rule50); i < GameRecordCount; i++)
-            count += GameRecord[i].Undo.Key == Position.Key;
+        for (int i = std::max(0, GameRecordCount - Game().Position.Rule50); i < GameRecordCount; i++)
+            count += GameRecord[i].Undo.Key == Game().Position.Key;
         return count;
     }
 
@@ -142,10 +142,10 @@ TEST_F(Tablebase, VerdictsAgreeWithTheCommandLineProber) {
     TProberVerdict probe;
     if (!RunProber(fens[0], probe)) GTEST_SKIP() << "the fathom command-line prober is not installed";
     for (const char* fen : fens) {
-        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        ASSERT_TRUE(SetupPosition(fen, false)) << fen;
         ASSERT_TRUE(RunProber(fen, probe)) << fen;
         int32_t wdl = -1, dtz = -1;
-        ASSERT_TRUE(ProbeDtz(wdl, dtz)) << fen;
+        ASSERT_TRUE(ProbeDtz(Game().Position, wdl, dtz)) << fen;
         EXPECT_EQ(WDL_NAMES[wdl], probe.Wdl) << fen;
         EXPECT_EQ(dtz, probe.Dtz) << fen;
         // The root keeps moves of the best class: all the wins within the fifty-move rule, otherwise those
@@ -157,32 +157,32 @@ TEST_F(Tablebase, VerdictsAgreeWithTheCommandLineProber) {
             EXPECT_EQ(kept, probe.BestMoves) << fen;
         }
         // The search's probe ignores the fifty-move counter: only a position just after a zeroing move.
-        if (Position.Rule50 != 0) continue;
+        if (Game().Position.Rule50 != 0) continue;
         int32_t value = 0;
         int bound = -1;
-        ASSERT_TRUE(ProbeWdl(3, value, bound)) << fen;
+        ASSERT_TRUE(ProbeWdl(Game().Position, 3, value, bound)) << fen;
         EXPECT_EQ(WdlOfScore(value), probe.Wdl) << fen;
         EXPECT_EQ(bound, probe.Wdl == "Win" ? BOUND_LOWER : probe.Wdl == "Loss" ? BOUND_UPPER : BOUND_EXACT) << fen;
     }
 }
 
 TEST_F(Tablebase, WinsScoreInTheBandBelowTheMatesByPly) {
-    ASSERT_TRUE(SetFen("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1", false));
     int32_t near = 0, far = 0;
     int bound = 0;
-    ASSERT_TRUE(ProbeWdl(2, near, bound));
-    ASSERT_TRUE(ProbeWdl(40, far, bound));
+    ASSERT_TRUE(ProbeWdl(Game().Position, 2, near, bound));
+    ASSERT_TRUE(ProbeWdl(Game().Position, 40, far, bound));
     EXPECT_EQ(near, TB_WIN_SCORE - 2);
     EXPECT_EQ(far, TB_WIN_SCORE - 40);
     EXPECT_LT(near, MATE_BOUND);
     EXPECT_GT(far, 32000);  // above every evaluation
-    ASSERT_TRUE(SetFen("8/8/8/8/8/3k4/8/K1Q5 b - - 0 1", false));
-    ASSERT_TRUE(ProbeWdl(5, near, bound));
+    ASSERT_TRUE(SetupPosition("8/8/8/8/8/3k4/8/K1Q5 b - - 0 1", false));
+    ASSERT_TRUE(ProbeWdl(Game().Position, 5, near, bound));
     EXPECT_EQ(near, 5 - TB_WIN_SCORE);
     // Positions outside the tables, or with more pieces than they hold, are not answered.
-    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/1P6/RN2K3 w - - 0 1", false));
-    EXPECT_FALSE(ProbeWdl(2, near, bound));
-    EXPECT_FALSE(ProbeDtz(near, far));
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/1P6/RN2K3 w - - 0 1", false));
+    EXPECT_FALSE(ProbeWdl(Game().Position, 2, near, bound));
+    EXPECT_FALSE(ProbeDtz(Game().Position, near, far));
 }
 
 TEST_F(Tablebase, SearchStoresTheVerdictWithItsBound) {
@@ -205,7 +205,7 @@ TEST_F(Tablebase, SearchStoresTheVerdictWithItsBound) {
         EXPECT_EQ(MainWorker().AlphaBeta(false, 0, 1, 4, 2, pv, false, 0, false), c.value) << c.fen;
         EXPECT_EQ(MainWorker().TbHits, hits + 1) << c.fen;
         THashEntry e;
-        ASSERT_GE(ProbeHash(Position.Key, e), 0) << c.fen;
+        ASSERT_GE(ProbeHash(Game().Position.Key, e), 0) << c.fen;
         EXPECT_EQ(e.value, c.value) << c.fen;
         EXPECT_EQ(e.typ & 3, c.bound) << c.fen;
         EXPECT_EQ(e.depth, 4 + 6) << c.fen;
@@ -221,11 +221,11 @@ TEST_F(Tablebase, SearchStoresTheVerdictWithItsBound) {
         Setup(s.fen);
         SyzygyProbeLimit = s.limit;
         SyzygyProbeDepth = s.probeDepth;
-        EXPECT_FALSE(TbProbeWanted(4)) << s.fen << " limit " << s.limit;
+        EXPECT_FALSE(TbProbeWanted(Game().Position, 4)) << s.fen << " limit " << s.limit;
     }
     Setup("8/8/8/8/8/3k4/8/K1Q5 w - - 0 1");
     SyzygyProbeLimit = 4;
-    EXPECT_TRUE(TbProbeWanted(4));  // fewer pieces than the limit: every depth
+    EXPECT_TRUE(TbProbeWanted(Game().Position, 4));  // fewer pieces than the limit: every depth
 }
 
 // Slow only under the sanitizers (a few seconds in a release build).
@@ -244,25 +244,25 @@ TEST_F(Tablebase, SlowPlayConvertsWinsAndHoldsDraws) {
     };
     for (const Case& c : cases) {
         NewGame();
-        ASSERT_TRUE(SetFen(c.fen, false)) << c.fen;
+        ASSERT_TRUE(SetupPosition(c.fen, false)) << c.fen;
         int32_t startWdl = 0, wdl = 0, dtz = 0;
-        ASSERT_TRUE(ProbeDtz(startWdl, dtz));
+        ASSERT_TRUE(ProbeDtz(Game().Position, startWdl, dtz));
         int plies = 0;
         for (; plies < (c.winner >= 0 ? 300 : 80); plies++) {
             TMoveList list;
-            if (GenerateLegal(0, list) == 0 || Position.Rule50 >= 100 || OccurredBefore() >= 2) break;
+            if (Game().GenerateLegal(0, list) == 0 || Game().Position.Rule50 >= 100 || OccurredBefore() >= 2) break;
             ASSERT_TRUE(PlaySearchMove(20000)) << c.fen;
             // After every move the side that made it keeps what the tables gave it (the outcome of the side
             // to move mirrored: 4 - wdl).
-            if (ProbeDtz(wdl, dtz)) {
+            if (ProbeDtz(Game().Position, wdl, dtz)) {
                 EXPECT_EQ(4 - wdl, plies % 2 == 0 ? startWdl : 4 - startWdl) << c.fen;
             }
         }
         TMoveList list;
-        const bool mated = GenerateLegal(0, list) == 0 && Position.Checkers != 0;
+        const bool mated = Game().GenerateLegal(0, list) == 0 && Game().Position.Checkers != 0;
         if (c.winner >= 0) {
-            EXPECT_TRUE(mated && Position.SideToMove != c.winner) << c.fen << " after " << plies << " plies";
-            EXPECT_LT(Position.Rule50, 100) << c.fen;
+            EXPECT_TRUE(mated && Game().Position.SideToMove != c.winner) << c.fen << " after " << plies << " plies";
+            EXPECT_LT(Game().Position.Rule50, 100) << c.fen;
         } else {
             EXPECT_FALSE(mated) << c.fen;
         }

@@ -4,6 +4,7 @@
 
 #include "SearchFixture.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
 
@@ -20,7 +21,7 @@ struct TResult {
 
 // A fixed-depth search of fen by the given worker, from the state it has, with an empty table.
 TResult SearchToDepth(TSearchWorker& worker, const char* fen, int depth) {
-    SetFen(fen, false);
+    SetupPosition(fen, false);
     ClearHash();
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
@@ -28,7 +29,7 @@ TResult SearchToDepth(TSearchWorker& worker, const char* fen, int depth) {
     SearchLimits.SuiteMode = false;
     HashAge = 0;
     PrepareSearch(worker);
-    worker.RootMoveCount = GenerateLegal(0, worker.RootMoves);
+    worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
     worker.IterativeDeepening();
     return {worker.NodeCount, worker.BestMove, worker.BestScore};
 }

@@ -4,17 +4,18 @@
 #include <climits>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/TimeControl.h"
 #include "search/SearchLimits.h"
 
 namespace {
 
 struct ClockGuard {
-    int32_t savedPly = Position.GamePly;
+    int32_t savedPly = Game().Position.GamePly;
     int32_t savedOverhead = MOVE_OVERHEAD;
     TSearchLimits savedLimits = SearchLimits;
     ~ClockGuard() {
-        Position.GamePly = savedPly;
+        Game().Position.GamePly = savedPly;
         MOVE_OVERHEAD = savedOverhead;
         SearchLimits = savedLimits;
     }
@@ -53,7 +54,7 @@ TEST(AllotTime, OptimumAndMaximum) {
     };
     ClockGuard guard;
     for (const AllotCase& c : cases) {
-        Position.GamePly = c.gamePly;
+        Game().Position.GamePly = c.gamePly;
         MOVE_OVERHEAD = c.overhead;
         int32_t maximum = AllotTime(c.time, c.inc, c.movesToGo);
         SCOPED_TRACE(testing::Message() << "time " << c.time << " inc " << c.inc << " mtg " << c.movesToGo);
@@ -85,7 +86,7 @@ TEST(AllotTime, ClockFormOfGoSetsThreeDeadlines) {
     };
     ClockGuard guard;
     for (const GoCase& c : cases) {
-        Position.GamePly = c.gamePly;
+        Game().Position.GamePly = c.gamePly;
         MOVE_OVERHEAD = c.overhead;
         SetClockLimits(c.time, c.inc, c.movesToGo, c.moveTime);
         SCOPED_TRACE(testing::Message() << "time " << c.time << " movetime " << c.moveTime << " overhead "
@@ -100,7 +101,7 @@ TEST(AllotTime, ClockFormOfGoSetsThreeDeadlines) {
 
 TEST(AllotTime, ExtremeClockValuesStayInRange) {
     ClockGuard guard;
-    Position.GamePly = 2;
+    Game().Position.GamePly = 2;
     MOVE_OVERHEAD = 1000;
     const int32_t values[] = {INT32_MIN, -1, 0, 1, 1000, INT32_MAX};
     for (int32_t time : values)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestSetup.h"
+#include "frontend/GameRecord.h"
 #include "tools/DataExport.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 class DataGen : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { InitEngineForTests(); }
-    void TearDown() override { SetFen(StartFen, false); }
+    void TearDown() override { SetupPosition(StartFen, false); }
 };
 
 TEST_F(DataGen, RecordsGiveBackTheirPosition) {
@@ -40,13 +41,13 @@ TEST_F(DataGen, RecordsGiveBackTheirPosition) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b Q - 3 2", 3},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        ASSERT_TRUE(SetupPosition(c.Fen, false)) << c.Fen;
         TDataRecord r = EncodePosition();
         r.Ply = static_cast<uint16_t>(c.Ply);
         EXPECT_EQ(RecordToFen(r), c.Fen);
         int board[64];
         DecodeBoard(r, board);
-        for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(board[sq], Position.Board[sq]) << c.Fen << " " << sq;
+        for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(board[sq], Game().Position.Board[sq]) << c.Fen << " " << sq;
     }
 }
 
@@ -65,7 +66,7 @@ TEST_F(DataGen, InsufficientMaterial) {
         {"8/8/4k3/8/8/4K3/8/4R3 w - - 0 1", false},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetFen(c.Fen, false)) << c.Fen;
+        ASSERT_TRUE(SetupPosition(c.Fen, false)) << c.Fen;
         EXPECT_EQ(InsufficientMaterial(), c.Draw) << c.Fen;
     }
 }
@@ -75,7 +76,7 @@ int PlayLine(TGameRules& game, const std::vector<const char*>& moves, int score)
     int verdict = GAME_GOES_ON;
     for (const char* text : moves) {
         TMoveList list;
-        const int n = GenerateLegal(0, list);
+        const int n = Game().GenerateLegal(0, list);
         TMove move = 0;
         for (int i = 0; i < n; ++i)
             if (SquareName(MoveFrom(EntryMove(list.Entries[i]))) + SquareName(MoveTo(EntryMove(list.Entries[i]))) ==
@@ -90,24 +91,24 @@ int PlayLine(TGameRules& game, const std::vector<const char*>& moves, int score)
 TEST_F(DataGen, GamesEndByTheRules) {
     TGameRules game;
     // fool's mate: Black wins
-    ASSERT_TRUE(SetFen(StartFen, false));
+    ASSERT_TRUE(SetupPosition(StartFen, false));
     StartGameRules(game);
     EXPECT_EQ(PlayLine(game, {"f2f3", "e7e5", "g2g4"}, 0), GAME_GOES_ON);
     EXPECT_EQ(PlayLine(game, {"d8h4"}, 0), RESULT_BLACK_WINS);
 
     // knights out and back twice: the start position for the third time
-    ASSERT_TRUE(SetFen(StartFen, false));
+    ASSERT_TRUE(SetupPosition(StartFen, false));
     StartGameRules(game);
     EXPECT_EQ(PlayLine(game, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, 50), GAME_GOES_ON);
     EXPECT_EQ(PlayLine(game, {"f6g8"}, 50), RESULT_DRAW);
 
     // the hundredth reversible ply draws
-    ASSERT_TRUE(SetFen("7k/8/8/8/8/8/8/R6K w - - 99 80", false));
+    ASSERT_TRUE(SetupPosition("7k/8/8/8/8/8/8/R6K w - - 99 80", false));
     StartGameRules(game);
     EXPECT_EQ(PlayLine(game, {"a1a2"}, 500), RESULT_DRAW);
 
     // stalemate
-    ASSERT_TRUE(SetFen("7k/8/5K2/6Q1/8/8/8/8 w - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("7k/8/5K2/6Q1/8/8/8/8 w - - 0 1", false));
     StartGameRules(game);
     EXPECT_EQ(PlayLine(game, {"g5g6"}, 500), RESULT_DRAW);
 }
@@ -115,7 +116,7 @@ TEST_F(DataGen, GamesEndByTheRules) {
 TEST_F(DataGen, AdjudicationFollowsTheReportedScores) {
     TGameRules game;
     // Black reports that it is lost, White that it wins: after five moves each Black resigns
-    ASSERT_TRUE(SetFen("7k/6pp/8/8/8/8/6PP/R6K w - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("7k/6pp/8/8/8/8/6PP/R6K w - - 0 1", false));
     StartGameRules(game);
     const std::vector<const char*> line = {"a1b1", "h8g8", "b1c1", "g8h8", "c1d1", "h8g8", "d1e1", "g8h8", "e1f1"};
     for (size_t i = 0; i < line.size(); ++i)
@@ -123,7 +124,7 @@ TEST_F(DataGen, AdjudicationFollowsTheReportedScores) {
     EXPECT_EQ(PlayLine(game, {"h8g8"}, -20000), RESULT_WHITE_WINS);
 
     // a draw is adjudicated only after 80 plies, then on eight quiet scores in a row
-    ASSERT_TRUE(SetFen("7k/6pp/8/8/8/8/6PP/R6K w - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("7k/6pp/8/8/8/8/6PP/R6K w - - 0 1", false));
     StartGameRules(game);
     game.Ply = 72;
     game.Reported.assign(72, NO_REPORT);
@@ -170,8 +171,8 @@ TEST(DataGenRun, WritesQuietPositionsOfWholeGames) {
             const TDataRecord& x = records[i];
             std::string error;
             EXPECT_TRUE(CheckDataRecord(x, error)) << error;
-            ASSERT_TRUE(SetFen(RecordToFen(x), false)) << RecordToFen(x);
-            EXPECT_EQ(Position.Checkers, 0u) << RecordToFen(x);
+            ASSERT_TRUE(SetupPosition(RecordToFen(x), false)) << RecordToFen(x);
+            EXPECT_EQ(Game().Position.Checkers, 0u) << RecordToFen(x);
             EXPECT_LT(std::abs(x.Score), 32572);
             if (i == 0) continue;
             if (x.Ply <= records[i - 1].Ply) ++games;
@@ -181,7 +182,7 @@ TEST(DataGenRun, WritesQuietPositionsOfWholeGames) {
     }
     EXPECT_EQ(files, 2);
     fs::remove_all(dir.parent_path());
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(DataGenRun, ResumesAfterAStopWithOtherGames) {
@@ -268,25 +269,25 @@ TEST(DataFormat, TextExportIsFromWhitesView) {
         {"4k3/8/8/8/8/8/4P3/4K3 b - - 3 1", 0, RESULT_BLACK_WINS, "4k3/8/8/8/8/8/4P3/4K3 b - - 3 1 | 0 | 0.0"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(SetFen(c.Fen, false));
+        ASSERT_TRUE(SetupPosition(c.Fen, false));
         TDataRecord r = EncodePosition();
         r.Score = static_cast<int16_t>(c.Score);
         r.Result = static_cast<uint8_t>(c.Result);
         EXPECT_EQ(RecordToTextLine(r), c.Line);
     }
     // a score for the side to move turns sign with Black to move
-    ASSERT_TRUE(SetFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", false));
+    ASSERT_TRUE(SetupPosition("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", false));
     TDataRecord r = EncodePosition();
     r.Score = 300;
     r.Result = RESULT_DRAW;
     const std::string line = RecordToTextLine(r);
     EXPECT_EQ(line.substr(line.find(" | ") + 3, 1), "-") << line;
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 TEST(DataFormat, RecordChecksNameTheFault) {
     InitEngineForTests();
-    ASSERT_TRUE(SetFen(StartFen, false));
+    ASSERT_TRUE(SetupPosition(StartFen, false));
     const TDataRecord good = EncodePosition();
     std::string error;
     EXPECT_TRUE(CheckDataRecord(good, error)) << error;

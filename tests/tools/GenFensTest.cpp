@@ -7,6 +7,7 @@
 #include "TestSetup.h"
 #include "board/UnitMoves.h"
 #include "frontend/EngineProcess.h"
+#include "frontend/GameRecord.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::vector<std::string> Openings(const std::string& command) {
 class GenFens : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { InitEngineForTests(); }
-    void TearDown() override { SetFen(StartFen, false); }
+    void TearDown() override { SetupPosition(StartFen, false); }
 };
 
 TEST_F(GenFens, ASeedNamesItsOpeningsAndEachIsAPlayablePosition) {
@@ -33,10 +34,10 @@ TEST_F(GenFens, ASeedNamesItsOpeningsAndEachIsAPlayablePosition) {
     ASSERT_EQ(other.size(), 12u);
     EXPECT_NE(other, first);
     for (const std::string& fen : first) {
-        ASSERT_TRUE(ParseFen(fen).empty()) << fen;
-        ASSERT_TRUE(SetFen(fen, false)) << fen;
+        ASSERT_TRUE(Game().ParseFen(fen).empty()) << fen;
+        ASSERT_TRUE(SetupPosition(fen, false)) << fen;
         TMoveList list;
-        EXPECT_GT(GenerateLegal(0, list), 0) << fen;
+        EXPECT_GT(Game().GenerateLegal(0, list), 0) << fen;
         EXPECT_NE(fen, StartFen);
         EXPECT_NE(fen.substr(fen.size() - 2), " 0") << "a move number from 1: " << fen;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "tools/Perft.h"
 
 namespace {
@@ -35,25 +36,25 @@ const TCounts COUNTS[] = {
 
 TEST(Perft, CountsAreTheSameWithAndWithoutTheCache) {
     for (const TCounts& c : COUNTS) {
-        SetFen(c.fen, false);
-        const std::string fen = GetFen();
+        SetupPosition(c.fen, false);
+        const std::string fen = Game().GetFen();
         for (size_t i = 0; i < c.counts.size(); i++) {
             const int depth = static_cast<int>(i) + 1;
             ReleasePerftCache();
-            EXPECT_EQ(Perft(depth), c.counts[i]) << c.fen << " depth " << depth << " uncached";
-            EXPECT_EQ(PerftTree(depth), c.counts[i]) << c.fen << " depth " << depth << " uncached tree";
+            EXPECT_EQ(Perft(Game(), depth), c.counts[i]) << c.fen << " depth " << depth << " uncached";
+            EXPECT_EQ(PerftTree(Game(), depth), c.counts[i]) << c.fen << " depth " << depth << " uncached tree";
         }
         // one cache kept over all depths, as the perft command and the suite keep it
         CreatePerftCache();
         for (size_t i = 0; i < c.counts.size(); i++)
-            EXPECT_EQ(PerftTree(static_cast<int>(i) + 1), c.counts[i]) << c.fen << " cached tree";
+            EXPECT_EQ(PerftTree(Game(), static_cast<int>(i) + 1), c.counts[i]) << c.fen << " cached tree";
         ReleasePerftCache();
         CreatePerftCache();
         for (int pass = 0; pass < 2; pass++)
             for (size_t i = 0; i < c.counts.size(); i++)
-                EXPECT_EQ(Perft(static_cast<int>(i) + 1), c.counts[i]) << c.fen << " cached, pass " << pass;
+                EXPECT_EQ(Perft(Game(), static_cast<int>(i) + 1), c.counts[i]) << c.fen << " cached, pass " << pass;
         ReleasePerftCache();
-        EXPECT_EQ(GetFen(), fen) << "perft must leave the position as it was";
+        EXPECT_EQ(Game().GetFen(), fen) << "perft must leave the position as it was";
     }
 }
 
@@ -121,13 +122,13 @@ TEST(Perft, NumberFormats) {
 }
 
 TEST(Perft, PerftCommandPrintsItsFramedTable) {
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     testing::internal::CaptureStdout();
     PerftCommand(3);
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], DASHES);
-    EXPECT_EQ(lines[1], "PERFT " + GetFen());
+    EXPECT_EQ(lines[1], "PERFT " + Game().GetFen());
     EXPECT_EQ(lines[2], DASHES);
     EXPECT_EQ(lines[3], "Depth           Nodes      Time     NPS");
     EXPECT_EQ(lines[4], DASHES);
@@ -141,17 +142,17 @@ TEST(Perft, PerftCommandPrintsItsFramedTable) {
 }
 
 TEST(Perft, DivideListsEveryRootMoveWithItsCount) {
-    SetFen("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false);
+    SetupPosition("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false);
     testing::internal::CaptureStdout();
     DivideCommand(2);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::vector<std::string> lines = Lines(out);
     ASSERT_GE(lines.size(), 7u);
-    EXPECT_EQ(lines[1], "DIVIDE " + GetFen());
+    EXPECT_EQ(lines[1], "DIVIDE " + Game().GetFen());
     EXPECT_EQ(lines[3], "#      Move     Nodes");
     // rook moves first, then the king's, then castling, in generator order; each line ends CR LF
     TMoveList moves;
-    const int n = GenerateLegal(0, moves);
+    const int n = Game().GenerateLegal(0, moves);
     ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 7);
     EXPECT_EQ(lines[5], "a1b1 1 5\r");
     EXPECT_EQ(lines[5 + n - 1], "e1c1 " + std::to_string(n) + " 3\r");
@@ -160,13 +161,13 @@ TEST(Perft, DivideListsEveryRootMoveWithItsCount) {
         const std::string& line = lines[5 + k];
         total += std::stoll(line.substr(line.rfind(' ') + 1));
     }
-    EXPECT_EQ(total, Perft(2));
+    EXPECT_EQ(total, Perft(Game(), 2));
     EXPECT_EQ(lines[5 + n].substr(5, 16), FormatThousands(total, 16));
     EXPECT_EQ(lines[6 + n], DASHES);
 }
 
 TEST(Perft, DivideOneAndBadDepths) {
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     testing::internal::CaptureStdout();
     DivideCommand(1);
     const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
@@ -192,7 +193,7 @@ TEST(Perft, DivideOneAndBadDepths) {
 }
 
 TEST(Perft, SuiteLinesMarkRightAndWrongCounts) {
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     CreatePerftCache();
     PerftExpected[3] = 8902;
     PerftExpected[2] = 401;
@@ -212,29 +213,29 @@ TEST(Perft, SuiteLinesMarkRightAndWrongCounts) {
 
 // A cached subtree count above 2^32 comes back whole.
 TEST(Perft, CachedCountsKeepAllSixtyFourBits) {
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     CreatePerftCache();
     TMoveList moves;
-    ASSERT_EQ(GenerateLegal(0, moves), 20);
+    ASSERT_EQ(Game().GenerateLegal(0, moves), 20);
     const TMove first = EntryMove(moves.Entries[0]);
     TUndoInfo undo;
-    SaveState(undo);
-    MakeMove(first, undo, false);
-    const _hash child = Position.Key;
-    UnmakeMove(first, undo);
+    Game().SaveState(undo);
+    Game().MakeMove(first, undo, false);
+    const _hash child = Game().Position.Key;
+    Game().UnmakeMove(first, undo);
     const uint64_t big = (1ULL << 32) + 7;
     PerftCache[static_cast<uint64_t>(child) & (PERFT_CACHE_SIZE - 1)] = {2, big, child};
-    EXPECT_EQ(PerftTree(2), static_cast<int64_t>(big) + 19 * 20);
+    EXPECT_EQ(PerftTree(Game(), 2), static_cast<int64_t>(big) + 19 * 20);
     ReleasePerftCache();
 }
 
 // Kiwipete at depth 6 has more than 2^32 leaves: the cached subtree counts must hold them.
 TEST(Perft, SlowKiwipeteDepthSixBeyond32Bits) {
-    SetFen(KiwipeteFen, false);
+    SetupPosition(KiwipeteFen, false);
     CreatePerftCache();
-    EXPECT_EQ(PerftTree(6), 8031647685LL);
+    EXPECT_EQ(PerftTree(Game(), 6), 8031647685LL);
     ReleasePerftCache();
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
 }
 
 }  // namespace

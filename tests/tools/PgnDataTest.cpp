@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSetup.h"
+#include "frontend/GameRecord.h"
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
 #include "tools/PgnData.h"
@@ -30,7 +31,7 @@ std::vector<TPgnGame> ReadFixture() {
 class PgnData : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { InitEngineForTests(); }
-    void TearDown() override { SetFen(StartFen, false); }
+    void TearDown() override { SetupPosition(StartFen, false); }
 };
 
 TEST_F(PgnData, ScoreComments) {
@@ -101,9 +102,9 @@ TEST_F(PgnData, QuietScoredPositionsBecomeRecordsInInternalUnits) {
         EXPECT_EQ(r.Ply, expected[i].ply) << i;
         EXPECT_EQ(r.SideToMove, expected[i].side) << i;
         EXPECT_EQ(r.Result, expected[i].result) << i;
-        ASSERT_TRUE(SetFen(RecordToFen(r), false)) << i;
-        EXPECT_EQ(Position.Checkers, 0u) << i;
-        EXPECT_LE(std::abs(DisplayScore(r.Score) - expected[i].centipawns), 1) << i << " " << r.Score;
+        ASSERT_TRUE(SetupPosition(RecordToFen(r), false)) << i;
+        EXPECT_EQ(Game().Position.Checkers, 0u) << i;
+        EXPECT_LE(std::abs(DisplayScore(Game().Position, r.Score) - expected[i].centipawns), 1) << i << " " << r.Score;
         std::string recordError;
         EXPECT_TRUE(CheckDataRecord(r, recordError)) << recordError;
     }

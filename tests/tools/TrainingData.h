@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 
@@ -22,13 +23,13 @@ inline std::vector<TDataRecord> TrainingRecords(int copies) {
     std::vector<TDataRecord> records;
     for (int copy = 0; copy < copies; ++copy)
         for (const char* fen : TrainingFens) {
-            SetFen(fen, false);
+            SetupPosition(fen, false);
             TDataRecord r = EncodePosition();
             r.Score = static_cast<int16_t>(copy % 2 ? 150 + copy : -90 - copy);
             r.Result = static_cast<uint8_t>(copy % 3);
             records.push_back(r);
         }
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     return records;
 }
 

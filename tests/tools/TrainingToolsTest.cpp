@@ -17,6 +17,7 @@
 #include "TrainingData.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 #include "tools/EvalNet.h"
@@ -51,7 +52,7 @@ class TrainingTools : public ::testing::Test {
     void TearDown() override {
         fs::remove_all(dir);
         LoadNetworkFile("<built-in>");
-        SetFen(StartFen, false);
+        SetupPosition(StartFen, false);
     }
     std::string dir;
 };
@@ -66,9 +67,9 @@ TEST_F(TrainingTools, LabelledPositionsAreQuietAndScoredByTheEvaluation) {
     ASSERT_GT(records.size(), 300u);
     for (const TDataRecord& r : records) {
         const std::string fen = RecordToFen(r);
-        ASSERT_TRUE(SetFen(fen, false)) << fen;
-        EXPECT_EQ(Position.Checkers, 0u) << fen;
-        EXPECT_EQ(r.Score, Evaluate()) << fen;
+        ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+        EXPECT_EQ(Game().Position.Checkers, 0u) << fen;
+        EXPECT_EQ(r.Score, Game().Evaluate()) << fen;
         EXPECT_LE(r.Result, 2);
     }
     // walks of no plies score the given positions themselves

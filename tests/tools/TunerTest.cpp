@@ -11,6 +11,7 @@
 
 #include "TestSetup.h"
 #include "eval/UnitEval.h"
+#include "frontend/GameRecord.h"
 #include "tools/Tuner.h"
 
 namespace {
@@ -22,7 +23,7 @@ const std::string PSQ_SOURCE = std::string(TORVEX_SOURCE_DIR) + "/resources/psq_
 class Tuner : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { InitEngineForTests(); }
-    void TearDown() override { SetFen(StartFen, false); }
+    void TearDown() override { SetupPosition(StartFen, false); }
 };
 
 bool SameEntries(const TPsqSource& a, const TPsqSource& b) {
@@ -84,8 +85,8 @@ TEST_F(Tuner, TheModelIsTheEvaluationUpToItsRounding) {
     for (int s = 0; s < PSQ_SLOTS; ++s)
         for (int h = 0; h < 2; ++h) params[s][h] = source.Entry[s][h];
     for (const char* fen : fens) {
-        ASSERT_TRUE(SetFen(fen, false)) << fen;
-        const int white = Position.SideToMove == WHITE ? Evaluate() : -Evaluate();
+        ASSERT_TRUE(SetupPosition(fen, false)) << fen;
+        const int white = Game().Position.SideToMove == WHITE ? Game().Evaluate() : -Game().Evaluate();
         std::vector<TTunePosition> positions;
         std::vector<TTuneFeature> features;
         ASSERT_TRUE(AddTunePosition(EncodePosition(), positions, features)) << fen;

@@ -6,6 +6,7 @@
 
 #include "../FuzzEntries.h"
 #include "board/UnitMoves.h"
+#include "frontend/GameRecord.h"
 #include "frontend/Startup.h"
 
 namespace {
@@ -14,7 +15,7 @@ TFuzzEntry Entry = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitEngineTables();
-    SetFen(StartFen, false);
+    SetupPosition(StartFen, false);
     Entry = FuzzEntryNamed(TORVEX_FUZZ_ENTRY);
     if (Entry == nullptr) std::abort();
     return 0;
