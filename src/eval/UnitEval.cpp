@@ -82,7 +82,7 @@ int TEvaluator::ScaleAndBlend(TScore score) {
 // The terms summed in the driver's order; with Traced, each is also written to the trace as it is added.
 template <bool Traced>
 TScore TEvaluator::SumTerms([[maybe_unused]] TEvalTrace* trace) {
-    auto note = [trace]([[maybe_unused]] int term, [[maybe_unused]] TScore white, [[maybe_unused]] TScore black) {
+    auto note = [&]([[maybe_unused]] int term, [[maybe_unused]] TScore white, [[maybe_unused]] TScore black) {
         if constexpr (Traced) {
             trace->Side[term][WHITE] = {ScoreMg(white), ScoreEg(white)};
             trace->Side[term][BLACK] = {ScoreMg(black), ScoreEg(black)};
