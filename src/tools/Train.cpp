@@ -44,7 +44,7 @@ struct TTrainOptions {
     int StopAfter = 0;  // epochs to train in this run before stopping (0: to the end)
     int Batch = 16384;
     int Threads = 4;
-    double Lr = 1e-3;
+    double Lr = 2e-3;
     bool Cosine = true;   // else step drops
     double LrEnd = 0.02;  // the cosine's last rate, as a share of Lr
     double LrDrop = 0.3;  // step drops: the rate is multiplied by this ...
@@ -489,7 +489,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: torvex train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
                  "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
-                 "  --lr X (0.001)  --warmup N (500 batches, at most a tenth of the run)\n"
+                 "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
                  "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"
                  "  --lr-drop X (0.3) --drop-every N (epochs, default a third of the run): the step schedule\n"
                  "  --weight-decay X (0.01, AdamW's, on the weights)  --wdl X (0.3, weight of the game result)\n"
