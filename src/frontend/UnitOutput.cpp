@@ -105,6 +105,7 @@ void UciHandshake() {
     WriteLine(std::string("option name Use NNUE type check default ") + (UseNnue ? "true" : "false"));
     WriteLine("option name EvalFile type string default " + NetworkSource());
     WriteLine(std::string("option name UCI_Chess960 type check default ") + (Chess960 ? "true" : "false"));
+    WriteLine(std::string("option name UCI_ShowWDL type check default ") + (ShowWdl ? "true" : "false"));
 #ifdef TORVEX_SYZYGY
     WriteLine("option name SyzygyPath type string default <empty>");
     WriteLine("option name SyzygyProbeDepth type spin default 1 min 1 max 100");
@@ -223,6 +224,9 @@ void SetOptionCommand(std::string rest) {
         if (ReadCheckValue(value, on)) SetUseNnue(on);
     } else if (name == "evalfile") {
         LoadEvalFile(valueText);
+    } else if (name == "uci_showwdl") {
+        if (!ReadCheckValue(value, ShowWdl))
+            WriteLine("info string UCI_ShowWDL takes true or false, not '" + value + "'");
     } else if (name == "uci_chess960") {
         // applies from the next position command: the castling rules are read with the FEN
         if (!ReadCheckValue(value, Chess960))

@@ -6,6 +6,7 @@
 #include "board/UnitMoves.h"
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
+#include "eval/Wdl.h"
 #include "frontend/SearchOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
@@ -206,6 +207,7 @@ TMove TSearchWorker::PonderMove(TMove best) {
 
 bool PonderOption = false;
 int32_t MultiPV = 1;
+bool ShowWdl = false;
 
 // ---------------------------------------------------------------------------------------------------
 // Tables
@@ -1070,6 +1072,18 @@ int32_t ShownScore(int32_t score) {
     return RootTableVerdict;
 }
 
+// " wdl W D L" for a shown score of the root with this material (side to move, per mille): certain for a
+// mate and for the tables' verdict at a root they know, else the model of the evaluation in use.
+std::string WdlText(int32_t score, int material) {
+    TWdl wdl;
+    if (score > MATE_BOUND) wdl = {1000, 0, 0};
+    else if (score < -MATE_BOUND) wdl = {0, 0, 1000};
+    else if (RootTableVerdict != NO_SCORE && score == RootTableVerdict)
+        wdl = score > 0 ? TWdl{1000, 0, 0} : score < 0 ? TWdl{0, 0, 1000} : TWdl{0, 1000, 0};
+    else wdl = WdlFromScore(score, material, UseNnue);
+    return " wdl " + std::to_string(wdl.Win) + " " + std::to_string(wdl.Draw) + " " + std::to_string(wdl.Loss);
+}
+
 }  // namespace
 
 // The text of an info line; multiPv 0 leaves the multipv field out.
@@ -1095,6 +1109,7 @@ std::string TSearchWorker::InfoText(int32_t score, const TPv& searched, int kind
     if (score < -MATE_BOUND) text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
     else if (score > MATE_BOUND) text += "mate " + std::to_string((MATE_SCORE - score) / 2);
     else text += "cp " + std::to_string(DisplayScore(Position, score));
+    if (ShowWdl) text += WdlText(score, WdlMaterial(Position));
     if (kind == INFO_LOWER) text += " lowerbound";
     if (kind == INFO_UPPER) text += " upperbound";
     text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps);
@@ -1169,7 +1184,8 @@ void TSearchWorker::SearchAndAnswer() {
     if (RootMoveCount == 0) {
         BestMove = 0;
         WaitForStop();
-        WriteLine(std::string("info depth 0 score ") + (InCheck() ? "mate" : "cp") + " 0\r\nbestmove (none)");
+        const std::string wdl = !ShowWdl ? "" : InCheck() ? " wdl 0 0 1000" : " wdl 0 1000 0";
+        WriteLine(std::string("info depth 0 score ") + (InCheck() ? "mate 0" : "cp 0") + wdl + "\r\nbestmove (none)");
         return;
     }
     if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();

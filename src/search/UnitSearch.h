@@ -13,6 +13,8 @@ extern std::atomic<bool> StopSearch;
 
 // UCI option Ponder: bestmove names the reply the engine expects.
 extern bool PonderOption;
+// UCI option UCI_ShowWDL: info lines with a score carry the win/draw/loss estimate after it.
+extern bool ShowWdl;
 // UCI option MultiPV (1..256): the number of best lines searched and reported, each with its own window.
 extern int32_t MultiPV;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -232,6 +233,47 @@ TEST(Go, EverySearchReportsItsScore) {
             ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << position;
             ASSERT_GE(seen.size(), 2u) << position;
             EXPECT_NE(seen[seen.size() - 2].find(" score "), std::string::npos) << position << " search " << i;
+        }
+    }
+}
+
+// UCI_ShowWDL: every line with a score has "wdl W D L" right after it, per mille adding up to 1000 and
+// leaning the score's way; certain for a mate and for a position without moves; off, no line has it.
+TEST(Go, ShowWdlFollowsTheScore) {
+    const std::regex scored(" score (cp|mate) (-?\\d+)( wdl (\\d+) (\\d+) (\\d+))?( |\r|$)");
+    for (const bool on : {true, false}) {
+        for (const char* position : {START, FREE_QUEEN, MATE_IN_2, "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+                                     "startpos moves f2f3 e7e5 g2g4 d8h4"}) {
+            TEngineProcess engine;
+            engine.Send(std::string("setoption name UCI_ShowWDL value ") + (on ? "true" : "false"));
+            engine.Send("setoption name MultiPV value 2");
+            engine.Send(std::string("position ") + position);
+            engine.Send("go depth 9");
+            std::vector<std::string> seen;
+            ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << position;
+            int lines = 0;
+            for (const std::string& line : seen) {
+                std::smatch m;
+                if (line.find(" score ") == std::string::npos) continue;
+                ASSERT_TRUE(std::regex_search(line, m, scored)) << line;
+                ++lines;
+                EXPECT_EQ(m[3].matched, on) << line;
+                if (!on) continue;
+                const int value = std::stoi(m[2].str()), w = std::stoi(m[4].str()), d = std::stoi(m[5].str()),
+                          l = std::stoi(m[6].str());
+                EXPECT_EQ(w + d + l, 1000) << line;
+                if (m[1] == "mate") {
+                    // "mate 0": the side to move is mated
+                    EXPECT_EQ(value > 0 ? w : l, 1000) << line;
+                } else if (line.rfind("info depth 0 ", 0) == 0) {
+                    EXPECT_EQ(d, 1000) << line;  // stalemate
+                } else if (value > 50) {
+                    EXPECT_GT(w, l) << line;
+                } else if (value < -50) {
+                    EXPECT_LT(w, l) << line;
+                }
+            }
+            EXPECT_GT(lines, 0) << position;
         }
     }
 }

@@ -74,6 +74,7 @@ TEST(Uci, HandshakeIdentifiesEngineAndOptions) {
             "option name Use NNUE type check default false",
             "option name EvalFile type string default <built-in>",
             "option name UCI_Chess960 type check default false",
+            "option name UCI_ShowWDL type check default false",
         };
         expected.insert(expected.end(), TABLEBASE_OPTIONS.begin(), TABLEBASE_OPTIONS.end());
         expected.push_back("uciok");

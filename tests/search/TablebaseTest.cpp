@@ -324,8 +324,8 @@ TEST(TablebaseOptions, PathsThroughTheProtocol) {
     std::filesystem::remove_all(empty);
 }
 
-// At a root in the tables every line of every report shows their verdict, whatever the search scored, and
-// bestmove waits for "stop" under "infinite" even when the ranking leaves one move.
+// At a root in the tables every line of every report shows their verdict, whatever the search scored, also
+// as UCI_ShowWDL's certain win, draw or loss, and bestmove waits for "stop" under "infinite" even when the ranking leaves one move.
 TEST(TablebaseOptions, RootInTheTablesShowsTheirVerdict) {
     enum TVerdict { DRAW, WIN, LOSS, MATE };
     struct Case {
@@ -346,16 +346,21 @@ TEST(TablebaseOptions, RootInTheTablesShowsTheirVerdict) {
         engine.Send("setoption name SyzygyPath value " + TABLES);
         engine.Send(std::string("setoption name Syzygy50MoveRule value ") + (c.rule50 ? "true" : "false"));
         engine.Send("setoption name MultiPV value 2");
+        engine.Send("setoption name UCI_ShowWDL value true");
         engine.OutputUntilReady();
         engine.Send(std::string("position fen ") + c.fen);
         engine.Send("go depth 10");
         std::vector<std::string> seen;
         ASSERT_FALSE(engine.WaitFor("bestmove", 10000, &seen).empty()) << c.fen;
         int scored = 0;
+        const char* wdl = c.verdict == DRAW   ? " wdl 0 1000 0 "
+                          : c.verdict == LOSS ? " wdl 0 0 1000 "
+                                              : " wdl 1000 0 0 ";
         for (const std::string& line : seen) {
             std::smatch m;
             if (!std::regex_search(line, m, std::regex(" multipv (\\d) score (cp|mate) (-?\\d+) "))) continue;
             scored++;
+            EXPECT_NE(line.find(wdl), std::string::npos) << c.fen << ": " << line;
             const int value = std::stoi(m[3].str());
             const bool mate = m[2] == "mate";
             if (c.verdict == MATE && m[1] == "1") {
