@@ -6,15 +6,18 @@ if(WIN32)
   # on (scripts/build-fathom-windows puts its licence beside the library), MinGW-w64's runtime and threads
   # library and GCC's C++ runtime (Debian's copyright files of the packages that have them).
   if(TORVEX_SYZYGY)
+    set(FATHOM_LICENSE "" CACHE FILEPATH "Fathom's licence file, for the zip (default: LICENSE.fathom beside the library)")
     get_filename_component(fathom_dir ${FATHOM_LIBRARY} DIRECTORY)
     set(TORVEX_FATHOM_LICENSE "")
-    foreach(candidate ${fathom_dir}/../LICENSE.fathom ${fathom_dir}/LICENSE.fathom ${FATHOM_INCLUDE_DIR}/../LICENSE.fathom)
+    foreach(candidate ${FATHOM_LICENSE} ${fathom_dir}/../LICENSE.fathom ${fathom_dir}/LICENSE.fathom
+            ${FATHOM_INCLUDE_DIR}/../LICENSE.fathom)
       if(NOT TORVEX_FATHOM_LICENSE AND EXISTS ${candidate})
         set(TORVEX_FATHOM_LICENSE ${candidate})
       endif()
     endforeach()
     if(NOT TORVEX_FATHOM_LICENSE)
-      message(FATAL_ERROR "Fathom's licence (LICENSE.fathom) was not found beside ${FATHOM_LIBRARY}; the zip must carry it")
+      message(FATAL_ERROR "Fathom's licence (LICENSE.fathom) was not found beside ${FATHOM_LIBRARY}; the zip must "
+        "carry it: name it with -DFATHOM_LICENSE=<file>")
     endif()
     install(FILES ${TORVEX_FATHOM_LICENSE} DESTINATION . RENAME LICENSE.fathom.txt)
   endif()
