@@ -90,12 +90,14 @@ void GenFensCommand(const std::string& args) {
         // Frameworks may pass further words of their own; they change nothing here.
         WriteLine("info string genfens: ignoring '" + word + "'");
     }
+    // The book's lines are checked by building their positions; a fresh game follows in any case.
     std::vector<std::string> book;
-    if (LowerAscii(bookName) != "none" && !ReadBook(bookName, book)) return;
+    const bool bookRead = LowerAscii(bookName) == "none" || ReadBook(bookName, book);
+    NewGame();
+    if (!bookRead) return;
 
     // The same seed gives the same openings: a fresh game and table, the searches reading no input and
     // printing nothing.
-    NewGame();
     SetInputHook(nullptr);
     TRandom rng{seed};
     const TOpeningRules rules{book, DATAGEN_RANDOM_MIN, DATAGEN_RANDOM_MAX, DATAGEN_MAX_OPENING_SCORE,

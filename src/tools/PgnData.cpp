@@ -171,8 +171,10 @@ bool GameRecords(const TPgnGame& game, std::vector<TDataRecord>& out, TPgnCounts
         return false;
     }
     const std::string start = game.Fen.empty() ? std::string(StartFen) : game.Fen;
+    // The reader builds what it can of a bad FEN: the start position then stands instead.
     const std::string fenError = Game().ParseFen(start);
     if (!fenError.empty()) {
+        SetupPosition(StartFen, false);
         error = "bad FEN tag (" + fenError + ")";
         return false;
     }

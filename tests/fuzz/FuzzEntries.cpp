@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 #include "board/UnitMoves.h"
 #include "frontend/GameRecord.h"
@@ -10,6 +12,8 @@
 #include "frontend/Settings.h"
 #include "frontend/Text.h"
 #include "frontend/UnitOutput.h"
+#include "tools/DataFormat.h"
+#include "tools/PgnData.h"
 
 namespace {
 
@@ -45,8 +49,8 @@ void CheckEveryMove() {
 bool IsLeftOut(const std::string& line) {
     std::string rest = LowerAscii(line);
     const std::string word = NextToken(rest, ' ');
-    static const char* const WORDS[] = {"go",   "perft",     "p", "divide",     "d",  "bench",    "be", "m",
-                                        "move", "testsuite", "t", "perftsuite", "pe", "valsuite", "v"};
+    static const char* const WORDS[] = {"go",      "perft",     "p", "divide",     "d",  "bench",    "be", "m", "move",
+                                        "genfens", "testsuite", "t", "perftsuite", "pe", "valsuite", "v"};
     for (const char* w : WORDS)
         if (word == w) return true;
     // a table of gigabytes or tablebase files named by chance
@@ -109,10 +113,26 @@ void FuzzCommandLines(const uint8_t* data, size_t size) {
     SetupPosition(StartFen, false);
 }
 
+void FuzzPgnReader(const uint8_t* data, size_t size) {
+    std::istringstream in(Text(data, size));
+    TPgnGame game;
+    for (int games = 0; games < 64 && ReadPgnGame(in, game); ++games) {
+        std::vector<TDataRecord> records;
+        TPgnCounts counts;
+        std::string error;
+        const bool read = GameRecords(game, records, counts, error);
+        Require(read ? records.size() == counts.Records : records.empty());
+        for (const TDataRecord& record : records) Require(CheckDataRecord(record, error));
+        Require(Game().Position.KingSq[WHITE] >= 0 && Game().Position.KingSq[BLACK] >= 0);
+    }
+    SetupPosition(StartFen, false);
+}
+
 TFuzzEntry FuzzEntryNamed(const std::string& name) {
     if (name == "fen") return FuzzFenReader;
     if (name == "moves") return FuzzMoveReader;
     if (name == "settings") return FuzzSettingsReader;
     if (name == "commands") return FuzzCommandLines;
+    if (name == "pgn") return FuzzPgnReader;
     return nullptr;
 }

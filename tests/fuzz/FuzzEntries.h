@@ -17,7 +17,9 @@ void FuzzMoveReader(const uint8_t* data, size_t size);
 void FuzzSettingsReader(const uint8_t* data, size_t size);
 // Command lines for the interpreter; commands that search, count or prompt for more input are left out.
 void FuzzCommandLines(const uint8_t* data, size_t size);
+// PGN text as match runners write it: every game read is turned into training records, each a valid one.
+void FuzzPgnReader(const uint8_t* data, size_t size);
 
-// The entry of the given name ("fen", "moves", "settings", "commands"), or nullptr.
+// The entry of the given name ("fen", "moves", "settings", "commands", "pgn"), or nullptr.
 using TFuzzEntry = void (*)(const uint8_t*, size_t);
 TFuzzEntry FuzzEntryNamed(const std::string& name);

@@ -94,7 +94,7 @@ TEST_P(FuzzReplay, SeedsAndTheirMutations) {
     for (int i = 0; i < MUTATIONS; ++i) run(Mutate(seeds[i % seeds.size()], seeds, state));
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, FuzzReplay, testing::Values("fen", "moves", "settings", "commands"),
+INSTANTIATE_TEST_SUITE_P(Readers, FuzzReplay, testing::Values("fen", "moves", "settings", "commands", "pgn"),
                          [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace

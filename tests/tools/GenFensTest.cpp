@@ -1,6 +1,7 @@
 // "genfens": openings for testing frameworks, asked for on the command line as a framework's worker does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,14 @@ TEST_F(GenFens, BookOpeningsStartFromTheBook) {
 }
 
 TEST_F(GenFens, BadRequestsSayWhyAndTheEngineGoesOn) {
-    const std::vector<std::string> commands = {"genfens", "genfens -3 seed 1 book None", "genfens 2 seed x book None",
-                                               "genfens 2 seed 1 book /no/such/book.epd", "isready"};
+    // A file without a position (this PGN) as the book must not leave a half-built position behind.
+    const std::vector<std::string> commands = {"genfens",
+                                               "genfens -3 seed 1 book None",
+                                               "genfens 2 seed x book None",
+                                               "genfens 2 seed 1 book /no/such/book.epd",
+                                               "genfens 2 seed 1 book " TORVEX_DATA_DIR "/scored-games.pgn",
+                                               "fen",
+                                               "isready"};
     const TEngineRun run = RunEngineWithArgs(commands);
     EXPECT_EQ(run.ExitCode, 0);
     int messages = 0;
@@ -62,8 +69,11 @@ TEST_F(GenFens, BadRequestsSayWhyAndTheEngineGoesOn) {
         if (line.rfind("info string genfens: ", 0) == 0) ++messages;
         if (line == "readyok") ready = true;
     }
-    EXPECT_GE(messages, 4);
+    EXPECT_GE(messages, 5);
     EXPECT_TRUE(ready);
+    EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(),
+                        "FEN of current position: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0"),
+              run.Lines.end());
 }
 
 }  // namespace
