@@ -405,7 +405,7 @@ bool ProbeWdl(const TPosition&, int, int32_t&, int&) { return false; }
 
 bool ProbeDtz(const TPosition&, int32_t&, int32_t&) { return false; }
 
-int32_t RootTableScore(const TPosition& position) { return NO_SCORE; }
+int32_t RootTableScore(const TPosition&) { return NO_SCORE; }
 
 bool RankRootMoves(const TPosition&, TMoveList&, int32_t&, bool) { return false; }
 
