@@ -19,6 +19,10 @@ constexpr TMove NO_MOVE = 0;
 
 constexpr int MAX_MOVES = 256;
 
+// The search's ply cap: a node this many plies from the root is scored at once (MAX_DEPTH, the deepest
+// iteration, and MAX_STACK_PLY, the stack's last ply, are derived from it).
+constexpr int MAX_PLY = 127;
+
 constexpr const char PIECE_CHARS[] = " PNBRQK  pnbrqk ";
 
 // One move list entry: the move in the low 32 bits, a signed ordering score in the high 32 bits.

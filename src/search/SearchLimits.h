@@ -8,7 +8,7 @@
 
 class TSearchWorker;
 
-constexpr int32_t MAX_DEPTH = 128;  // the deepest iteration; the depth limit that stands for none
+constexpr int32_t MAX_DEPTH = MAX_PLY + 1;  // the deepest iteration; the depth limit that stands for none
 
 constexpr int32_t NO_TIME_LIMIT = 500000000;       // the time limit that stands for none (about 5.8 days)
 constexpr uint64_t NO_NODE_LIMIT = 2147483647ULL;  // the node limit that stands for none

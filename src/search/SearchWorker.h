@@ -15,7 +15,7 @@
 #include "search/UnitHistory.h"
 
 // A principal variation: Moves[1..Length] are used, index 0 is unused.
-constexpr int MAX_PV = 126;
+constexpr int MAX_PV = MAX_PLY - 1;
 struct TPv {
     int32_t Length;
     TMove Moves[MAX_PV + 1];

@@ -51,7 +51,7 @@ inline void Save(THashSlot& slot, const THashEntry& e) {
 
 // A full bucket gives up its entry with the least depth, counting each search of age as 2 plies.
 inline int ReplaceScore(const THashEntry& e) {
-    int ageDiff = HashAge - (e.typ & 0xFC);
+    int ageDiff = HashAge - (e.typ & AGE_MASK);
     return e.depth - 2 * (ageDiff < 0 ? -ageDiff : ageDiff);
 }
 
@@ -94,8 +94,8 @@ int64_t ProbeHash(_hash key, THashEntry& entry) {
     for (int64_t i = first; i < first + 4; i++) {
         THashEntry e = Load(HashTable[i]);
         if (e.key == key) {
-            assert((e.typ & 3) != BOUND_NONE);  // every stored entry carries a bound
-            const uint8_t typ = static_cast<uint8_t>((e.typ & 3) | (HashAge & 0xFC));
+            assert(HashBound(e) != BOUND_NONE);  // every stored entry carries a bound
+            const uint8_t typ = static_cast<uint8_t>(HashBound(e) | (HashAge & AGE_MASK));
             // Rewritten only when the age changes: other threads' copies of the line stay valid.
             if (typ != e.typ) {
                 e.typ = typ;
@@ -146,11 +146,11 @@ void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove mov
     }
 
     // The depth field holds -128..127; deeper searches than that are recorded as 127.
-    if (depth > 127) depth = 127;
+    if (depth > MAX_HASH_DEPTH) depth = MAX_HASH_DEPTH;
     if (depth < -128) depth = -128;
     e.value = static_cast<int16_t>(value);
     e.depth = static_cast<int8_t>(depth);
-    e.typ = static_cast<uint8_t>((HashAge & 0xFC) | (bound & 3));
+    e.typ = static_cast<uint8_t>((HashAge & AGE_MASK) | (bound & BOUND_MASK));
     e.key = key;
     e.eval = static_cast<int16_t>(eval);
     Save(bucket[slot], e);

@@ -17,6 +17,10 @@ constexpr uint8_t BOUND_NONE = 0;
 constexpr uint8_t BOUND_LOWER = 1;
 constexpr uint8_t BOUND_UPPER = 2;
 constexpr uint8_t BOUND_EXACT = 3;
+constexpr uint8_t BOUND_MASK = 3;
+constexpr uint8_t AGE_MASK = 0xFC;  // the age in the other six bits of typ
+// The deepest remaining depth an entry holds (its int8 field).
+constexpr int32_t MAX_HASH_DEPTH = 127;
 
 #pragma pack(push, 1)
 struct THashEntry {
@@ -29,6 +33,8 @@ struct THashEntry {
 };
 #pragma pack(pop)
 static_assert(sizeof(THashEntry) == 16, "a bucket of four entries must fill one 64-byte line");
+
+inline int HashBound(const THashEntry& e) { return e.typ & BOUND_MASK; }
 
 // One entry as the search threads share it: two words, each read and written whole (relaxed atomics, so
 // no data race). Data packs the fields after the key in their THashEntry order; Check is the key XOR-ed

@@ -12,7 +12,7 @@
 #include "core/UTypes.h"
 
 constexpr int MIN_STACK_PLY = -4;
-constexpr int MAX_STACK_PLY = 131;  // the search reaches ply 129 (killers of ply + 2); two spare
+constexpr int MAX_STACK_PLY = MAX_PLY + 4;  // the search writes the killers of ply MAX_PLY + 2; two spare
 
 // One 16 x 64 sub-table of the continuation history: [piece][to].
 using TContHistRow = int32_t[64];

@@ -25,7 +25,7 @@ TMove LastInfoMove = 0;
 int32_t LastInfoScore = 0;
 
 int32_t Reductions[65];
-int32_t LmrReduction[2][129][257];
+int32_t LmrReduction[2][MAX_DEPTH + 1][MAX_MOVES + 1];
 int32_t RfpMargin[2][17];
 int32_t QuietFutilityMargin[17];
 int32_t LmpCount[2][17];
@@ -218,8 +218,8 @@ void InitSearchTables() {
         Reductions[i] = static_cast<int32_t>(std::trunc(LMR_LOG_FACTOR * std::log(i + 0.25 * std::log(i))));
     }
     for (int imp = 0; imp <= 1; imp++)
-        for (int d = 0; d <= 128; d++)
-            for (int mc = 0; mc <= 256; mc++) {
+        for (int d = 0; d <= MAX_DEPTH; d++)
+            for (int mc = 0; mc <= MAX_MOVES; mc++) {
                 const int32_t r = Reductions[std::min(d, 63)] * Reductions[std::min(mc, 63)];
                 double v = (r + LMR_OFFSET) / 1024.0;
                 if (imp == 0 && r > LMR_NOT_IMPROVING_LIMIT) v += 1.0;
@@ -249,7 +249,7 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
     if (pvNode) pv.Length = 0;
 
     const bool inCheck = InCheck();
-    if (ply >= 127 || IsFiftyMoveDraw() || IsRepetition(ply)) return (ply >= 127 && !inCheck) ? Evaluate() : 0;
+    if (ply >= MAX_PLY || IsFiftyMoveDraw() || IsRepetition(ply)) return (ply >= MAX_PLY && !inCheck) ? Evaluate() : 0;
 
     const int ttDepth = (inCheck || depth >= 0) ? 0 : -1;
 
@@ -261,10 +261,10 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
     if (idx >= 0) {
         ttMove = HashMove(e);
         ttValue = ValueFromHash(e.value, ply);
-        bound = e.typ & 3;
+        bound = HashBound(e);
         ttEval = e.eval;
         if (!pvNode && e.depth >= ttDepth && ttValue != NO_SCORE &&
-            (((bound & 1) && ttValue >= beta) || ((bound & 2) && ttValue <= alpha)))
+            (((bound & BOUND_LOWER) && ttValue >= beta) || ((bound & BOUND_UPPER) && ttValue <= alpha)))
             return ttValue;
     }
 
@@ -279,8 +279,8 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
 
         bestValue = staticEval;
         if (idx >= 0 && ttValue != NO_SCORE) {
-            if ((bound & 2) && ttValue < bestValue) bestValue = ttValue;
-            if ((bound & 1) && ttValue > bestValue) bestValue = ttValue;
+            if ((bound & BOUND_UPPER) && ttValue < bestValue) bestValue = ttValue;
+            if ((bound & BOUND_LOWER) && ttValue > bestValue) bestValue = ttValue;
         }
         if (bestValue > alpha) {
             if (bestValue >= beta) return bestValue;
@@ -372,8 +372,8 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
     }
 
     const bool inCheck = InCheck();
-    if (StopSearch || ply >= 127 || IsFiftyMoveDraw() || IsRepetition(ply))
-        return (ply >= 127 && !inCheck) ? Evaluate() : 0;
+    if (StopSearch || ply >= MAX_PLY || IsFiftyMoveDraw() || IsRepetition(ply))
+        return (ply >= MAX_PLY && !inCheck) ? Evaluate() : 0;
 
     // Mate distance: no line from here can beat being mated right now.
     alpha = std::max(alpha, MatedIn(ply));
@@ -394,14 +394,14 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
             ttHit = true;
             ttMove = HashMove(e);
             ttValue = ValueFromHash(e.value, ply);
-            bound = e.typ & 3;
+            bound = HashBound(e);
             ttDepth = e.depth;
             ttEval = e.eval;
         }
     }
 
     if (!pvNode && ttDepth >= depth && ttValue != NO_SCORE &&
-        (((bound & 1) && ttValue >= beta) || ((bound & 2) && ttValue <= alpha))) {
+        (((bound & BOUND_LOWER) && ttValue >= beta) || ((bound & BOUND_UPPER) && ttValue <= alpha))) {
         if (ttMove != 0) {
             if (ttValue >= beta) {
                 if (IsQuiet(ttMove)) UpdateQuietStats(ttMove, prevMove, depth, ply, 0, nullptr, 0);
@@ -428,7 +428,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
         if (ProbeWdl(Position, ply, tbValue, tbBound)) {
             TbHits++;
             if (tbBound == BOUND_EXACT || (tbBound == BOUND_LOWER ? tbValue >= beta : tbValue <= alpha)) {
-                StoreHash(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, 127), tbBound, 0, NO_SCORE);
+                StoreHash(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, MAX_HASH_DEPTH), tbBound, 0, NO_SCORE);
                 return tbValue;
             }
             if (pvNode && tbBound == BOUND_LOWER) {
@@ -459,7 +459,8 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
         staticEval = NodeStaticEval(node, ply, ttEval);
 
         eval = staticEval;
-        if (ttHit && ttValue != NO_SCORE && (((bound & 2) && ttValue < eval) || ((bound & 1) && ttValue > eval)))
+        if (ttHit && ttValue != NO_SCORE &&
+            (((bound & BOUND_UPPER) && ttValue < eval) || ((bound & BOUND_LOWER) && ttValue > eval)))
             eval = ttValue;
         improving = node.StaticEval >= SearchStack[ply - 2].StaticEval || node.StaticEval == NO_SCORE ||
                     SearchStack[ply - 2].StaticEval == NO_SCORE;
@@ -541,7 +542,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
                     if (ttHit) {
                         ttMove = HashMove(e);
                         ttValue = ValueFromHash(e.value, ply);
-                        bound = e.typ & 3;
+                        bound = HashBound(e);
                         ttDepth = e.depth;
                     }
                 }
@@ -566,7 +567,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
     TMove quiets[MAX_MOVES + 1];
 
     const bool singularCandidate = SELECTIVE && depth >= SINGULAR_DEPTH && ttMove != 0 &&
-                                   std::abs(ttValue) < MATE_BOUND && excludedMove == 0 && (bound & 1) &&
+                                   std::abs(ttValue) < MATE_BOUND && excludedMove == 0 && (bound & BOUND_LOWER) &&
                                    ttDepth >= depth - SINGULAR_TT_DEPTH_MARGIN;
     const bool ttCapture = !IsQuiet(ttMove);
     const bool ttPv = (ttHit && bound == BOUND_EXACT) || pvNode;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/UTypes.h"
+#include "search/SearchLimits.h"
 #include "search/SearchWorker.h"
 
 // Shared by all search threads: the search must unwind at once.
@@ -24,11 +25,11 @@ extern TMove LastInfoMove;
 extern int32_t LastInfoScore;
 
 // ---- selective-search tables, filled once by InitSearchTables ----
-extern int32_t Reductions[65];             // 1..64
-extern int32_t LmrReduction[2][129][257];  // [improving][depth 1..128][moveCount 1..256]
-extern int32_t RfpMargin[2][17];           // [improving][depth 0..16]
-extern int32_t QuietFutilityMargin[17];    // [lmrDepth 0..16]
-extern int32_t LmpCount[2][17];            // [improving][depth 0..16]
+extern int32_t Reductions[65];                                 // 1..64
+extern int32_t LmrReduction[2][MAX_DEPTH + 1][MAX_MOVES + 1];  // [improving][depth 1..MAX_DEPTH][moveCount 1..]
+extern int32_t RfpMargin[2][17];                               // [improving][depth 0..16]
+extern int32_t QuietFutilityMargin[17];                        // [lmrDepth 0..16]
+extern int32_t LmpCount[2][17];                                // [improving][depth 0..16]
 
 // Info-line kinds.
 constexpr int INFO_EXACT = 0;
