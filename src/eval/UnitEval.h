@@ -59,6 +59,10 @@ constexpr int LAZY_MARGIN_THREATS = 1150;
 // accumulators, and the evaluation functions that read and fill them. Every search worker is one, so
 // each thread evaluates with its own caches; both tables are made empty by the constructor.
 class TEvaluator : public TBoard {
+    // The storage of the two tables, made before the pointers into it.
+    TThreadBlock<TPawnEntry> OwnPawnTable;
+    TThreadBlock<TMaterialEntry> OwnMaterialTable;
+
   public:
     TEvaluator();
 
@@ -130,9 +134,6 @@ class TEvaluator : public TBoard {
     int NnueEvaluateFresh();
 
   private:
-    TThreadBlock<TPawnEntry> OwnPawnTable;
-    TThreadBlock<TMaterialEntry> OwnMaterialTable;
-
     int FiftyMoveDrift(int v) const;
     template <bool Traced>
     TScore SumTerms(TEvalTrace* trace);

@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "frontend/GameRecord.h"
 #include "frontend/Poll.h"
 #include "frontend/Settings.h"
 #include "frontend/Startup.h"
+#include "frontend/UciReport.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
+#include "search/SearchReport.h"
 #include "tools/Bench.h"
 #include "tools/DataExport.h"
 #include "tools/DataGen.h"
@@ -98,6 +101,8 @@ int main(int argc, char** argv) {
     if (status >= 0) return ToolExit(argv[1], status);
     InitConsole();
     SetInputHook(ReadSearchInput);
+    // The command loop's searches speak UCI.
+    Game().Reporter = &UciReporter();
     ReadSettings();
     MainLoop(std::vector<std::string>(argv + 1, argv + argc));
     return 0;

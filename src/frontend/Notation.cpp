@@ -7,6 +7,7 @@
 #include "core/Global_Functions.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Text.h"
+#include "search/SearchWorker.h"
 #include "search/UnitSearch.h"
 
 namespace {
@@ -28,6 +29,29 @@ std::string MoveToCoordinate(TMove move) {
 }
 
 std::string MoveToUci(TMove move) { return LowerAscii(MoveToCoordinate(move)); }
+
+std::string PvToText(TBoard& board, const TPv& line) {
+    if (line.Length <= 0 || line.Moves[1] == 0) return std::string();
+    TMoveList list;
+    const int n = board.GenerateLegal(0, list);
+    const TMove wanted = line.Moves[1] & 0xFFFFu;
+    for (int i = 0; i < n; i++) {
+        const TMove m = EntryMove(list.Entries[i]);
+        if (m != wanted) continue;
+        TPv rest;
+        rest.Length = std::min(line.Length, MAX_PV) - 1;
+        for (int k = 1; k <= rest.Length; k++) rest.Moves[k] = line.Moves[k + 1];
+        TCheckInfo ci;
+        board.InitCheckInfo(ci);
+        TUndoInfo undo;
+        board.SaveState(undo);
+        board.MakeMove(m, undo, board.GivesCheck(m, ci));
+        std::string text = MoveToUci(m) + " " + PvToText(board, rest);
+        board.UnmakeMove(m, undo);
+        return text;
+    }
+    return std::string();
+}
 
 void MovesToSan(const TMoveList& moves, int n, std::string texts[]) {
     if (n <= 0) return;

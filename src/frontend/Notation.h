@@ -4,7 +4,16 @@
 #include <string>
 
 #include "core/UTypes.h"
-#include "frontend/SearchOutput.h"  // MoveToUci
+
+class TBoard;
+struct TPv;
+
+// The move as coordinates with the promotion letter in lower case (e7e8q), as interfaces read it in
+// bestmove and pv lines.
+std::string MoveToUci(TMove move);
+// The moves of the line in coordinates, each followed by a space, up to the first that is not legal on the
+// board (which is left as it was).
+std::string PvToText(TBoard& board, const TPv& line);
 
 // From square, to square and, for a promotion, the piece letter in upper case (e7e8Q). Console texts use it.
 std::string MoveToCoordinate(TMove move);

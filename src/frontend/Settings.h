@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/SearchOutput.h"  // MIN_TIME_TO_SHOW_STATS and MIN_TIME_TO_SHOW_MOVE_STATS
-
-extern int32_t HASH_SIZE;             // megabytes, 16..8192, a power of two
-extern int32_t MOVE_OVERHEAD;         // milliseconds kept back per move, 0..1000
-extern int32_t DEFAULT_MOVE_TIME;     // seconds of the console command "move"
-extern int32_t TESTSUITE_ITERATIONS;  // iterations a suite solution must stay best, 1..10
+extern int32_t MIN_TIME_TO_SHOW_STATS;       // milliseconds before info depth lines are shown
+extern int32_t MIN_TIME_TO_SHOW_MOVE_STATS;  // milliseconds before currmove lines are shown
+extern int32_t HASH_SIZE;                    // megabytes, 16..8192, a power of two
+extern int32_t MOVE_OVERHEAD;                // milliseconds kept back per move, 0..1000
+extern int32_t DEFAULT_MOVE_TIME;            // seconds of the console command "move"
+extern int32_t TESTSUITE_ITERATIONS;         // iterations a suite solution must stay best, 1..10
 
 // Reads Torvex.ini from the working directory, if there is one.
 void ReadSettings();

@@ -99,15 +99,13 @@ std::string AnsiFor(int attribute) {
 }  // namespace
 
 namespace {
-bool OutputMuted = false;
+
 std::atomic<bool> WriteFailed = false;
 
 }  // namespace
 
-void SetOutputMuted(bool muted) { OutputMuted = muted; }
-
 void WriteRaw(const char* bytes, size_t count) {
-    if (!OutputMuted && !SysWriteOutput(bytes, count)) WriteFailed = true;
+    if (!SysWriteOutput(bytes, count)) WriteFailed = true;
 }
 
 bool OutputFailed() { return WriteFailed; }

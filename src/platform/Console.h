@@ -8,8 +8,6 @@ extern bool IsConsole;
 
 // Protocol output: unbuffered, one write per call.
 void WriteRaw(const char* bytes, size_t count);
-// While muted every output call writes nothing (a tool's searches, whose lines nobody asked for).
-void SetOutputMuted(bool muted);
 void WriteLine(const std::string& text);  // text + LF
 void WriteText(const std::string& text);  // text, no line end
 // Whether some output could not be written (the reader went away, the device is full).

@@ -23,7 +23,6 @@ struct TSearchLimits {
     uint64_t NodeLimit = NO_NODE_LIMIT;
     int32_t DepthLimit = MAX_DEPTH;
     int32_t ClockTime = 0;
-    bool SuiteMode = false;
     uint64_t SoftNodeLimit = 0;  // no new iteration once this many nodes are searched; 0 = no such limit
     // The arguments of one `go` beyond depth, nodes and time; RunSearch clears them when it is done.
     bool Infinite = false;                // hold bestmove until "stop", even when the search ends by itself

@@ -12,6 +12,7 @@
 #include "core/ThreadTables.h"
 #include "core/UTypes.h"
 #include "eval/UnitEval.h"
+#include "search/SearchReport.h"
 #include "search/UnitHistory.h"
 
 // A principal variation: Moves[1..Length] are used, index 0 is unused.
@@ -29,6 +30,9 @@ struct TRootLine {
 };
 
 class TSearchWorker : public TEvaluator {
+    // The continuation history's storage, made before the pointer into it.
+    TThreadBlock<TContinuationOfPiece> OwnContinuationHistory;
+
   public:
     // index 0 is the main worker, 1, 2, ... the helpers.
     explicit TSearchWorker(int index);
@@ -105,12 +109,15 @@ class TSearchWorker : public TEvaluator {
     // Searches the root with the limits in SearchLimits: the helpers beside it, then the answer.
     void SearchAndAnswer();
 
-    // multiPv: 0 for a search of one line (no multipv field), else the line's number from 1.
+    // Hands an info line to the reporter if it counts as shown (after the reporter's delay, not a repeat of
+    // the last one) and keeps the last line shown; multiPv: 0 for a search of one line (no multipv field),
+    // else the line's number from 1. Only the main worker reports.
     void PrintInfo(int32_t score, const TPv& line, int kind, int multiPv = 0);
 
-  private:
-    TThreadBlock<TContinuationOfPiece> OwnContinuationHistory;
+    // Where the reports go: the reporter the front end installs, else nobody (SilentReporter).
+    TSearchReporter* Reporter;
 
+  private:
     void GenerateScoredCaptures(TMoveList& list, TPlyInfo& p) const;
     void GenerateScoredEvasions(TMoveList& list, TPlyInfo& p) const;
     bool UsableQuiet(TMove m) const;
@@ -129,7 +136,7 @@ class TSearchWorker : public TEvaluator {
     int LineCount();
     bool SearchLines(int lines);
     TPv ShownLine(const TPv& line, int32_t score);
-    std::string InfoText(int32_t score, const TPv& searched, int kind, int multiPv);
+    void ReportLine(int32_t score, const TPv& searched, int kind, int multiPv);
     void ChooseWeakerMove();
     void ReportFinalLines();
 };

@@ -6,6 +6,7 @@
 #include "board/UnitMoves.h"
 #include "core/Global_Functions.h"
 #include "core/ThreadTables.h"
+#include "search/SearchReport.h"
 #include "search/SearchWorker.h"
 
 int32_t HistoryBonusTable[128];
@@ -43,7 +44,8 @@ void InitOrderingTables() {
 // until the search uses it; the stack never holds a null continuation pointer.
 TSearchWorker::TSearchWorker(int index)
     : Index(index),
-      ContinuationHistory(AllocateThreadTable(OwnContinuationHistory, 16, "a search thread's histories")) {
+      ContinuationHistory(AllocateThreadTable(OwnContinuationHistory, 16, "a search thread's histories")),
+      Reporter(&SilentReporter) {
     for (TPlyInfo& p : SearchStack.Plies) p.ContHist = NeutralContHist();
 }
 

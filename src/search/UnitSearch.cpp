@@ -7,18 +7,18 @@
 #include "eval/Nnue.h"
 #include "eval/UnitEval.h"
 #include "eval/Wdl.h"
-#include "frontend/SearchOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
+#include "search/SearchReport.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
 #include "search/Strength.h"
 #include "search/Tablebase.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
-#include "tools/SuiteStreak.h"
 
 std::atomic<bool> StopSearch = false;
+TSilentReporter SilentReporter;
 
 int32_t LastInfoDepth = 0;
 TMove LastInfoMove = 0;
@@ -147,6 +147,14 @@ inline void CopyLine(TPv& pv, TMove m, const TPv& child) {
     for (int i = 1; i <= n; i++) pv.Moves[i + 1] = child.Moves[i];
     pv.Length = n + 1;
 }
+
+}  // namespace
+
+namespace {
+
+// Whether a report held back for delay milliseconds after the search start is due (a negative delay never
+// holds one back).
+bool DelayPassed(int32_t delay) { return delay < 0 || ElapsedMs() >= static_cast<uint64_t>(delay); }
 
 }  // namespace
 
@@ -749,10 +757,7 @@ int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, in
         const TMove m = EntryMove(RootMoves.Entries[j]);
         const int moveNumber = j - first + 1;  // among the moves this search tries
         SearchPly = 0;
-        if (IsMain() &&
-            (MIN_TIME_TO_SHOW_MOVE_STATS < 0 || ElapsedMs() >= static_cast<uint64_t>(MIN_TIME_TO_SHOW_MOVE_STATS)))
-            WriteLine("info depth " + std::to_string(IterationDepth) + " currmovenumber " + std::to_string(j + 1) +
-                      " info currmove " + MoveToUci(m));
+        if (IsMain() && DelayPassed(Reporter->CurrentMoveDelayMs())) Reporter->CurrentMove(IterationDepth, j + 1, m);
 
         const bool givesCheck = GivesCheck(m, ci);
         const int extension = (givesCheck && ((ci.DcCandidates & SquareBB(MoveFrom(m))) || SeeSign(m) >= 0)) ? 1 : 0;
@@ -984,29 +989,6 @@ int32_t InternalScore(const TPosition& position, int32_t centipawns) {
     return static_cast<int32_t>(std::nearbyint(centipawns > 0 ? x / 1.13 : x * 1.3));
 }
 
-std::string PvToText(TBoard& board, const TPv& line) {
-    if (line.Length <= 0 || line.Moves[1] == 0) return std::string();
-    TMoveList list;
-    const int n = board.GenerateLegal(0, list);
-    const TMove wanted = line.Moves[1] & 0xFFFFu;
-    for (int i = 0; i < n; i++) {
-        const TMove m = EntryMove(list.Entries[i]);
-        if (m != wanted) continue;
-        TPv rest;
-        rest.Length = std::min(line.Length, MAX_PV) - 1;
-        for (int k = 1; k <= rest.Length; k++) rest.Moves[k] = line.Moves[k + 1];
-        TCheckInfo ci;
-        board.InitCheckInfo(ci);
-        TUndoInfo undo;
-        board.SaveState(undo);
-        board.MakeMove(m, undo, board.GivesCheck(m, ci));
-        std::string text = MoveToUci(m) + " " + PvToText(board, rest);
-        board.UnmakeMove(m, undo);
-        return text;
-    }
-    return std::string();
-}
-
 namespace {
 
 // The last line shown for the best move, and the search depth it belongs to.
@@ -1073,22 +1055,20 @@ int32_t ShownScore(int32_t score) {
     return RootTableVerdict;
 }
 
-// " wdl W D L" for a shown score of the root with this material (side to move, per mille): certain for a
-// mate and for the tables' verdict at a root they know, else the model of the evaluation in use.
-std::string WdlText(int32_t score, int material) {
-    TWdl wdl;
-    if (score > MATE_BOUND) wdl = {1000, 0, 0};
-    else if (score < -MATE_BOUND) wdl = {0, 0, 1000};
-    else if (RootTableVerdict != NO_SCORE && score == RootTableVerdict)
-        wdl = score > 0 ? TWdl{1000, 0, 0} : score < 0 ? TWdl{0, 0, 1000} : TWdl{0, 1000, 0};
-    else wdl = WdlFromScore(score, material, UseNnue);
-    return " wdl " + std::to_string(wdl.Win) + " " + std::to_string(wdl.Draw) + " " + std::to_string(wdl.Loss);
+// The win/draw/loss estimate for a shown score of the root with this material (side to move, per mille):
+// certain for a mate and for the tables' verdict at a root they know, else the model of the evaluation in use.
+TWdl ShownWdl(int32_t score, int material) {
+    if (score > MATE_BOUND) return {1000, 0, 0};
+    if (score < -MATE_BOUND) return {0, 0, 1000};
+    if (RootTableVerdict != NO_SCORE && score == RootTableVerdict)
+        return score > 0 ? TWdl{1000, 0, 0} : score < 0 ? TWdl{0, 0, 1000} : TWdl{0, 1000, 0};
+    return WdlFromScore(score, material, UseNnue);
 }
 
 }  // namespace
 
-// The text of an info line; multiPv 0 leaves the multipv field out.
-std::string TSearchWorker::InfoText(int32_t score, const TPv& searched, int kind, int multiPv) {
+// One info line to the reporter; multiPv 0 leaves the multipv field out.
+void TSearchWorker::ReportLine(int32_t score, const TPv& searched, int kind, int multiPv) {
     // The tables' verdict is exact: a bound of the search does not apply to it.
     if (ShownScore(score) != score && (kind == INFO_LOWER || kind == INFO_UPPER)) kind = INFO_EXACT;
     score = ShownScore(score);
@@ -1101,23 +1081,26 @@ std::string TSearchWorker::InfoText(int32_t score, const TPv& searched, int kind
         LastShownLine = line;
         LastShownDepth = IterationDepth;
     }
-    const uint64_t elapsed = ElapsedMs();
-    const uint64_t nodes = TotalNodes();
-    const uint64_t nps = elapsed == 0 ? 9999999 : nodes * 1000 / elapsed;
-    std::string text = "info depth " + std::to_string(IterationDepth) + " seldepth " + std::to_string(SelDepth);
-    if (multiPv > 0) text += " multipv " + std::to_string(multiPv);
-    text += " score ";
-    if (score < -MATE_BOUND) text += "mate -" + std::to_string((score + MATE_SCORE) / 2);
-    else if (score > MATE_BOUND) text += "mate " + std::to_string((MATE_SCORE - score) / 2);
-    else text += "cp " + std::to_string(DisplayScore(Position, score));
-    if (ShowWdl) text += WdlText(score, WdlMaterial(Position));
-    if (kind == INFO_LOWER) text += " lowerbound";
-    if (kind == INFO_UPPER) text += " upperbound";
-    text += " time " + std::to_string(elapsed) + " nodes " + std::to_string(nodes) + " nps " + std::to_string(nps);
-    if (TbLargest > 0) text += " tbhits " + std::to_string(TotalTbHits());
-    if (kind == INFO_FINAL) text += " hashfull " + std::to_string(HashFull());
-    text += " pv " + PvToText(*this, line);
-    return text;
+    const TWdl wdl = ShowWdl ? ShownWdl(score, WdlMaterial(Position)) : TWdl{0, 0, 0};
+    const bool final = kind == INFO_FINAL;
+    Reporter->Info({.Root = *this,
+                    .Line = line,
+                    .Depth = IterationDepth,
+                    .SelDepth = SelDepth,
+                    .MultiPv = multiPv,
+                    .Score = score,
+                    .LowerBound = kind == INFO_LOWER,
+                    .UpperBound = kind == INFO_UPPER,
+                    .Final = final,
+                    .HasWdl = ShowWdl,
+                    .Win = wdl.Win,
+                    .Draw = wdl.Draw,
+                    .Loss = wdl.Loss,
+                    .TimeMs = ElapsedMs(),
+                    .Nodes = TotalNodes(),
+                    .HasTbHits = TbLargest > 0,
+                    .TbHits = TbLargest > 0 ? TotalTbHits() : 0,
+                    .HashFull = final ? HashFull() : 0});
 }
 
 void TSearchWorker::PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
@@ -1126,12 +1109,10 @@ void TSearchWorker::PrintInfo(int32_t score, const TPv& line, int kind, int mult
     // interface has a score for every move.
     const bool final = kind == INFO_FINAL;
     if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
-    if (kind <= INFO_UPPER && MIN_TIME_TO_SHOW_STATS >= 0 &&
-        ElapsedMs() < static_cast<uint64_t>(MIN_TIME_TO_SHOW_STATS))
-        return;
-    // The lines after the best one have no repeat check, no record as the last line, no suite bookkeeping.
+    if (kind <= INFO_UPPER && !DelayPassed(Reporter->InfoDelayMs())) return;
+    // The lines after the best one have no repeat check and no record as the last line.
     if (multiPv > 1) {
-        WriteLine(InfoText(score, line, kind, multiPv));
+        ReportLine(score, line, kind, multiPv);
         return;
     }
     if (IterationDepth == LastInfoDepth && line.Moves[1] == LastInfoMove && score == LastInfoScore && !final) return;
@@ -1140,8 +1121,7 @@ void TSearchWorker::PrintInfo(int32_t score, const TPv& line, int kind, int mult
         LastInfoMove = line.Moves[1];
         LastInfoScore = score;
     }
-    if (SearchLimits.SuiteMode && kind != INFO_LOWER) CheckSolutionStreak();
-    WriteLine(InfoText(score, line, kind, multiPv));
+    ReportLine(score, line, kind, multiPv);
 }
 
 // At a limited strength the move played is chosen among the lines found: the best line's candidate (the
@@ -1185,8 +1165,7 @@ void TSearchWorker::SearchAndAnswer() {
     if (RootMoveCount == 0) {
         BestMove = 0;
         WaitForStop();
-        const std::string wdl = !ShowWdl ? "" : InCheck() ? " wdl 0 0 1000" : " wdl 0 1000 0";
-        WriteLine(std::string("info depth 0 score ") + (InCheck() ? "mate 0" : "cp 0") + wdl + "\r\nbestmove (none)");
+        Reporter->NoLegalMove(InCheck(), ShowWdl);
         return;
     }
     if (SearchLimits.SearchMoveCount > 0) RestrictRootMoves();
@@ -1210,12 +1189,7 @@ void TSearchWorker::SearchAndAnswer() {
     // A search stopped before any root move was completed has no line to report.
     if (BestMove != 0) ReportFinalLines();
     if (BestMove == 0) BestMove = EntryMove(RootMoves.Entries[0]);
-    std::string answer = "bestmove " + MoveToUci(BestMove);
-    if (PonderOption) {
-        const TMove reply = PonderMove(BestMove);
-        if (reply != 0) answer += " ponder " + MoveToUci(reply);
-    }
-    WriteLine(answer);
+    Reporter->BestMove(BestMove, PonderOption ? PonderMove(BestMove) : 0);
 }
 
 void RunSearch() {

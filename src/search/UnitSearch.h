@@ -53,6 +53,3 @@ int32_t DisplayScore(const TPosition& position, int32_t score);
 // The internal score that DisplayScore shows as these centipawns in the position (its inverse, rounded to
 // the nearest unit): for scores read back from game records.
 int32_t InternalScore(const TPosition& position, int32_t centipawns);
-// The moves of the line in coordinates, each followed by a space, up to the first that is not legal on the
-// board (which is left as it was).
-std::string PvToText(TBoard& board, const TPv& line);

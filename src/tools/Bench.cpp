@@ -10,6 +10,7 @@
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
+#include "search/SearchReport.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
 #include "search/UnitHash.h"
@@ -74,7 +75,6 @@ uint64_t SearchToDepth(int depth) {
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.DepthLimit = depth;
-    SearchLimits.SuiteMode = false;
     TSearchWorker& worker = MainWorker();
     PrepareSearch(worker);
     worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
@@ -83,9 +83,8 @@ uint64_t SearchToDepth(int depth) {
 }
 
 int RunBenchSignature(int depth, bool nnue) {
-    // Nothing but the bench lines may reach the output: no info lines, no move statistics.
-    MIN_TIME_TO_SHOW_STATS = 3600000;
-    MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
+    // Nothing but the bench lines reaches the output: the searches report to nobody.
+    Game().Reporter = &SilentReporter;
     HASH_SIZE = BENCH_SIGNATURE_HASH_MB;
     SetUseNnue(nnue);
     uint64_t totalNodes = 0;

@@ -17,6 +17,7 @@
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
 #include "search/SearchLimits.h"
+#include "search/SearchReport.h"
 #include "search/SearchThreads.h"
 #include "search/SearchWorker.h"
 #include "search/UnitHash.h"
@@ -202,7 +203,6 @@ TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score)
     SearchLimits.NodeLimit = hardNodes;
     SearchLimits.SoftNodeLimit = softNodes;
     SearchLimits.DepthLimit = MAX_DEPTH;
-    SearchLimits.SuiteMode = false;
     TSearchWorker& worker = MainWorker();
     PrepareSearch(worker);
     worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
@@ -386,9 +386,8 @@ int RunDataGen(int argc, char** argv) {
         std::fprintf(stderr, "datagen: cannot make the folder %s\n", Options.OutDir.c_str());
         return 1;
     }
-    // Nothing but the tool's own lines: no info lines, no move statistics.
-    MIN_TIME_TO_SHOW_STATS = 3600000;
-    MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
+    // Nothing but the tool's own lines: the searches report to nobody.
+    Game().Reporter = &SilentReporter;
     HASH_SIZE = Options.HashMb;
     std::fprintf(stderr,
                  "datagen: openings from %s, %d workers, seed %llu, %llu nodes per move (at most %llu), random "

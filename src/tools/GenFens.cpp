@@ -14,6 +14,7 @@
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
+#include "search/SearchReport.h"
 #include "tools/DataGen.h"
 #include "tools/ToolCommands.h"
 
@@ -105,9 +106,11 @@ void GenFensCommand(const std::string& args) {
     uint64_t done = 0, failed = 0;
     while (done < count && failed < DATAGEN_MAX_FAILED_OPENINGS) {
         int plies = 0;
-        SetOutputMuted(true);
+        // The opening's searches report to nobody.
+        TSearchReporter* const reporter = Game().Reporter;
+        Game().Reporter = &SilentReporter;
         const bool made = MakeOpening(rng, rules, plies);
-        SetOutputMuted(false);
+        Game().Reporter = reporter;
         if (!made) {
             ++failed;
             continue;

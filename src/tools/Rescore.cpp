@@ -12,6 +12,7 @@
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
+#include "search/SearchReport.h"
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
@@ -140,7 +141,6 @@ int RunRescore(int argc, char** argv) {
         std::fprintf(stderr, "rescore: cannot make the folder %s\n", Options.OutDir.c_str());
         return 1;
     }
-    MIN_TIME_TO_SHOW_STATS = 3600000;
-    MIN_TIME_TO_SHOW_MOVE_STATS = 3600000;
+    Game().Reporter = &SilentReporter;
     return RunWorkerProcesses(Options.Workers, RescoreWorker) == 0 ? 0 : 1;
 }

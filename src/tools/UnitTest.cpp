@@ -11,6 +11,7 @@
 #include "frontend/Notation.h"
 #include "frontend/Settings.h"
 #include "frontend/Text.h"
+#include "frontend/UciReport.h"
 #include "frontend/UnitOutput.h"
 #include "platform/Console.h"
 #include "search/SearchLimits.h"
@@ -214,7 +215,25 @@ int HistogramIndex(uint32_t ms) {
 
 }  // namespace
 
+namespace {
+
+// The suite's searches report as UCI text, and every line shown of the best line (its bounds from below
+// apart) goes to the streak check first.
+class TStreakReporter final : public TTextReporter {
+  public:
+    void Info(const TInfoReport& info) override {
+        if (info.MultiPv <= 1 && !info.LowerBound) CheckSolutionStreak();
+        TTextReporter::Info(info);
+    }
+
+  protected:
+    void Emit(const std::string& text) override { WriteLine(text); }
+};
+
+}  // namespace
+
 void RunTestSuite() {
+    TStreakReporter streakReporter;
     std::ifstream file;
     if (!OpenPromptedEpd("Test Suite EPD filename", file)) return;
 
@@ -263,8 +282,9 @@ void RunTestSuite() {
         SearchLimits.ExtendedTimeLimit = limit;
         SearchLimits.NormalTimeLimit = limit;
         SearchLimits.ClockTime = limit;
-        SearchLimits.SuiteMode = true;
+        Game().Reporter = &streakReporter;
         RunSearch();
+        Game().Reporter = &UciReporter();
         ConsoleWriteLine();
 
         if (SuiteStreak <= 0) {
@@ -290,7 +310,6 @@ void RunTestSuite() {
         WriteLine("Failed tests");
         for (const std::string& entry : failed) WriteLine(entry);
     }
-    SearchLimits.SuiteMode = false;
 }
 
 namespace {

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "core/UTypes.h"
-#include "tools/SuiteStreak.h"
 #include "tools/ToolCommands.h"  // the console commands "bench", "testsuite", "perftsuite", "valsuite"
+
+// Called for every line a suite's search shows (its reporter); sets StopSearch once a solution has stayed
+// best for TESTSUITE_ITERATIONS iterations.
+void CheckSolutionStreak();
 
 // Solutions of the current test-suite position and the streak of iterations that reported one of them.
 // Every move a "bm" list names is kept: a position has fewer legal moves than a move list holds.

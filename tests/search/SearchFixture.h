@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +11,7 @@
 #include "frontend/GameRecord.h"
 #include "frontend/Notation.h"
 #include "frontend/Settings.h"
+#include "frontend/UciReport.h"
 #include "frontend/UnitOutput.h"
 #include "search/SearchLimits.h"
 #include "search/SearchThreads.h"
@@ -39,7 +39,6 @@ class SearchFixture : public testing::Test {
         SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
         SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.DepthLimit = MAX_DEPTH;
-        SearchLimits.SuiteMode = false;
         PrepareSearch(MainWorker());
         StopSearch = false;
         MainWorker().NmpMinPly = 0;
@@ -63,23 +62,17 @@ class SearchFixture : public testing::Test {
         MainWorker().SearchStack[ply - 2].StaticEval = grandparentEval;
     }
 
-    // Runs f with file descriptor 1 sent to a temporary file; returns what was written.
+    // Runs f with the main worker reporting to a recorder; returns the UCI text it reported, each line
+    // ended as the protocol output ends it.
     template <typename F>
     static std::string Capture(F f) {
-        fflush(stdout);
-        FILE* tmp = tmpfile();
-        const int saved = dup(1);
-        dup2(fileno(tmp), 1);
+        TRecordingReporter recorder;
+        TSearchReporter* const saved = MainWorker().Reporter;
+        MainWorker().Reporter = &recorder;
         f();
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
+        MainWorker().Reporter = saved;
         std::string out;
-        rewind(tmp);
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, tmp)) > 0) out.append(buf, n);
-        fclose(tmp);
+        for (const std::string& line : recorder.Lines) out += line + "\n";
         return out;
     }
 

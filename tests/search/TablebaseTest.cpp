@@ -115,7 +115,6 @@ class Tablebase : public SearchFixture {
         SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = 500000000;
         SearchLimits.NodeLimit = nodes;
         SearchLimits.DepthLimit = 128;
-        SearchLimits.SuiteMode = false;
         Capture([] { RunSearch(); });
         return MainWorker().BestMove != 0 && ReadMove(MoveToUci(MainWorker().BestMove));
     }

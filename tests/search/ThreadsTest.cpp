@@ -26,7 +26,6 @@ TResult SearchToDepth(TSearchWorker& worker, const char* fen, int depth) {
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.DepthLimit = depth;
-    SearchLimits.SuiteMode = false;
     HashAge = 0;
     PrepareSearch(worker);
     worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
