@@ -1,13 +1,12 @@
 // Program entry: tables, console, settings, then the command loop until "quit" or the end of input.
 // "torvex bench [depth]" runs the signature benchmark instead and exits ("torvex bench nnue [depth]" the
 // network's); "torvex --version" prints the version and build information and exits; "torvex datagen ..."
-// generates self-play training data; "torvex tune ..." fits the piece-square values to it; "torvex evalnet
-// FENS [NETWORK]" prints the network's score of each position; "torvex train ..." trains a network on
-// generated data; "torvex label ..." adds positions scored by the hand-made evaluation; "torvex export ..."
+// generates self-play training data; "torvex evalnet FENS [NETWORK]" prints the network's score of each
+// position; "torvex label ..." adds positions scored by the hand-made evaluation; "torvex export ..."
 // writes training records as text; "torvex rescore ..." searches them again with another evaluation;
-// "torvex pgn2data ..." reads the scored games of match runners into training records. Any other arguments
-// are commands of the command loop, carried out in order before it reads standard input (torvex "genfens 8
-// seed 1 book None" quit).
+// "torvex pgn2data ..." reads the scored games of match runners into training records; training and tuning
+// are torvex-train's. Any other arguments are commands of the command loop, carried out in order before it
+// reads standard input (torvex "genfens 8 seed 1 book None" quit).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +28,6 @@
 #include "tools/Label.h"
 #include "tools/PgnData.h"
 #include "tools/Rescore.h"
-#include "tools/Train.h"
-#include "tools/Tuner.h"
 
 #ifndef TORVEX_VERSION
 #define TORVEX_VERSION "unknown"
@@ -72,11 +69,13 @@ int RunCommandLineTool(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "datagen") == 0) return RunDataGen(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "export") == 0) return RunExport(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "rescore") == 0) return RunRescore(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "train") == 0) return RunTrain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "pgn2data") == 0) return RunPgnToData(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "label") == 0) return RunLabel(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "evalnet") == 0) return RunEvalNet(argv[2], argc > 3 ? argv[3] : "");
-    if (argc > 1 && std::strcmp(argv[1], "tune") == 0) return RunTune(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "train") == 0 || std::strcmp(argv[1], "tune") == 0)) {
+        std::fprintf(stderr, "torvex: %s is a command of torvex-train (torvex-train %s ...)\n", argv[1], argv[1]);
+        return 1;
+    }
     return -1;
 }
 

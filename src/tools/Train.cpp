@@ -487,7 +487,7 @@ class TTrainer {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: torvex train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
+                 "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
                  "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
                  "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
                  "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"

@@ -51,7 +51,7 @@ TTuneOptions Options;
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: torvex tune --data FILE|DIR [--data ...] --out FILE [--psq resources/psq_values.txt]\n"
+                 "usage: torvex-train tune --data FILE|DIR [--data ...] --out FILE [--psq resources/psq_values.txt]\n"
                  "                   [--max-positions N] [--min-ply N] [--epochs N] [--rate R] [--lambda L]\n"
                  "                   [--k K] [--reg R] [--threads N]\n"
                  "Fits the logistic constant K (unless given) on the game results at the current values, then\n"

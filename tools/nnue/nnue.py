@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks of Torvex's network evaluation (768 -> 2 x HIDDEN -> 1, squared clipped activation) against
-an independent computation of the same network in numpy (the trainer is 'torvex train').
+an independent computation of the same network in numpy (the trainer is 'torvex-train train').
 
 Subcommands (see README.md beside this file for the whole pipeline):
   check   NET.bin FENS --engine BIN [--float-model F]  the engine's scores against this file's integer
@@ -213,7 +213,7 @@ def main():
     c.add_argument("network")
     c.add_argument("fens")
     c.add_argument("--engine", required=True)
-    c.add_argument("--float-model", help="the float weights written by 'torvex train --float-out'")
+    c.add_argument("--float-model", help="the float weights written by 'torvex-train train --float-out'")
     s = sub.add_parser("sample")
     s.add_argument("data", nargs="+")
     s.add_argument("--out", required=True)
