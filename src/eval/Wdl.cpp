@@ -16,8 +16,8 @@ struct TWdlModel {
 };
 
 // Fitted by tools/wdl/wdl.py on the self-play games of each evaluation.
-constexpr TWdlModel HandMadeWdl = {{914.535, -3605.878, 5661.028, -2796.007}, {279.567, -984.753, 1757.826, -840.082}};
-constexpr TWdlModel NetworkWdl = {{653.497, -1954.663, 2838.260, -1384.164}, {107.714, -78.441, 377.118, -228.013}};
+constexpr TWdlModel HandMadeWdl = {{918.247, -3506.109, 5414.471, -2643.730}, {269.714, -850.231, 1481.166, -684.682}};
+constexpr TWdlModel NetworkWdl = {{779.892, -2641.720, 3942.936, -1932.496}, {214.331, -680.488, 1360.374, -728.438}};
 
 constexpr int MATERIAL_MIN = 4;
 constexpr int MATERIAL_MAX = 78;

@@ -170,11 +170,11 @@ def range_text(lo, hi):
     return f"{int(lo)}..{int(hi) - 1}"
 
 
-def plot(path, rows, title):
+def plot(path, rows, title, model, p):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    fig, axes = plt.subplots(1, len(MATERIAL_BANDS), figsize=(15, 4.6), sharey=True)
+    fig, axes = plt.subplots(1, len(MATERIAL_BANDS) + 1, figsize=(19, 4.6))
     for ax, (_, _, band) in zip(axes, MATERIAL_BANDS):
         sel = [r for r in rows if r[0] == band and r[3] >= 50]
         # bucket centres, the open ends drawn one step beyond the last edge
@@ -184,9 +184,20 @@ def plot(path, rows, title):
             ax.plot(x, [r[5][k] for r in sel], "o", color=colour, label=f"{name} observed")
         ax.set_title(band)
         ax.set_xlabel("search score, side to move (engine units; outer buckets open)")
+        ax.set_ylim(-3, 103)
         ax.grid(alpha=0.3)
     axes[0].set_ylabel("rate (%)")
-    axes[0].legend(fontsize=8)
+    axes[0].legend(fontsize=7, loc="center left")
+    # the fitted parameters over the material range
+    m = np.arange(MATERIAL_MIN, MATERIAL_MAX + 1)
+    ca, cb = model.split(p)
+    axes[-1].plot(m, model.powers(m) @ ca, label="a: score of even win odds")
+    axes[-1].plot(m, model.powers(m) @ cb, label="b: width")
+    axes[-1].set_title("fitted a and b")
+    axes[-1].set_xlabel("material (pawn 1, minor 3, rook 5, queen 9)")
+    axes[-1].set_ylabel("engine units")
+    axes[-1].grid(alpha=0.3)
+    axes[-1].legend(fontsize=8)
     fig.suptitle(title)
     fig.tight_layout()
     fig.savefig(path, dpi=90)
@@ -286,8 +297,9 @@ def main():
         print(f"  {band:15s} {range_text(lo, hi):>10s} {n:8d}   {pred[0]:5.1f} {pred[1]:5.1f} {pred[2]:5.1f} | "
               f"{obs[0]:5.1f} {obs[1]:5.1f} {obs[2]:5.1f}")
     if args.plot:
-        kind = args.eval or "mixed"
-        plot(args.plot, rows, f"Torvex WDL model ({kind} evaluation): held-out games, {int(test.sum())} positions")
+        kind = {"handmade": "hand-made", "network": "network"}.get(args.eval, "mixed")
+        plot(args.plot, rows, f"Torvex WDL model ({kind} evaluation): held-out games, {int(test.sum())} positions",
+             full, p_full)
         print(f"\nplot written to {args.plot}")
     print()
     print(cpp_constants(p_full, args.degree, args.name))
