@@ -8,6 +8,7 @@
 #include "frontend/GameRecord.h"
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -28,16 +29,8 @@ std::string RecordToTextLine(const TDataRecord& record) {
 int RunExport(int argc, char** argv) {
     std::string outPath;
     std::vector<std::string> inputs;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) outPath = argv[++i];
-        else if (arg.rfind("--", 0) == 0) {
-            std::fprintf(stderr, "export: unknown option %s\n", arg.c_str());
-            PrintExportUsage();
-            return 1;
-        } else inputs.push_back(arg);
-    }
-    if (outPath.empty() || inputs.empty()) {
+    const bool read = TToolOptions("export").Text("--out", outPath).Rest(inputs).Parse(argc, argv);
+    if (!read || outPath.empty() || inputs.empty()) {
         PrintExportUsage();
         return 1;
     }

@@ -25,6 +25,7 @@
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
 #include "tools/GameRules.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -62,51 +63,29 @@ void PrintUsage() {
                  "the workers play until stopped.\n");
 }
 
-bool ReadCount(const char* text, uint64_t low, uint64_t high, uint64_t& out) {
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0' || text[0] == '-' || v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
 bool ParseOptions(int argc, char** argv) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "help" || name == "--help") return false;
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "datagen: %s needs a value\n", name.c_str());
-            return false;
-        }
-        const char* value = argv[++i];
-        const std::string text = value;
-        uint64_t v = 0;
-        bool ok = true;
-        if (name == "--openings") Options.Openings = value;
-        else if (name == "--out") Options.OutDir = value;
-        else if (name == "--workers" && (ok = ReadCount(value, 1, 256, v))) Options.Workers = static_cast<int>(v);
-        else if (name == "--seed" && (ok = ReadCount(value, 0, 1ULL << 40, v))) Options.Seed = v;
-        else if (name == "--nodes" && (ok = ReadCount(value, 100, 10000000, v))) Options.Nodes = v;
-        else if (name == "--hard-nodes" && (ok = ReadCount(value, 100, 100000000, v))) Options.HardNodes = v;
-        else if (name == "--random-min" && (ok = ReadCount(value, 0, 40, v))) Options.RandomMin = static_cast<int>(v);
-        else if (name == "--random-max" && (ok = ReadCount(value, 0, 40, v))) Options.RandomMax = static_cast<int>(v);
-        else if (name == "--max-opening-score" && (ok = ReadCount(value, 0, 30000, v)))
-            Options.MaxOpeningScore = static_cast<int>(v);
-        else if (name == "--hash" && (ok = ReadCount(value, 16, 1024, v) && (v & (v - 1)) == 0))
-            Options.HashMb = static_cast<int>(v);
-        else if (name == "--eval" && (ok = text == "handmade" || text == "network"))
-            Options.Network = text == "network";
-        else if (name == "--evalfile") Options.EvalFile = value;
-        else if (name == "--games" && (ok = ReadCount(value, 0, ~0ULL, v))) Options.Games = v;
-        else if (name == "--positions" && (ok = ReadCount(value, 0, ~0ULL, v))) Options.Positions = v;
-        else if (ok) {
-            std::fprintf(stderr, "datagen: unknown option %s\n", name.c_str());
-            return false;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "datagen: bad value for %s: %s\n", name.c_str(), value);
-            return false;
-        }
+    std::string eval = "handmade";
+    const bool read = TToolOptions("datagen")
+                          .Text("--openings", Options.Openings)
+                          .Text("--out", Options.OutDir)
+                          .Whole("--workers", Options.Workers, 1, 256)
+                          .Whole("--seed", Options.Seed, 0, 1ULL << 40)
+                          .Whole("--nodes", Options.Nodes, 100, 10000000)
+                          .Whole("--hard-nodes", Options.HardNodes, 100, 100000000)
+                          .Whole("--random-min", Options.RandomMin, 0, 40)
+                          .Whole("--random-max", Options.RandomMax, 0, 40)
+                          .Whole("--max-opening-score", Options.MaxOpeningScore, 0, 30000)
+                          .Whole("--hash", Options.HashMb, 16, 1024)
+                          .Choice("--eval", eval, {"handmade", "network"})
+                          .Text("--evalfile", Options.EvalFile)
+                          .Whole("--games", Options.Games, 0, UINT64_MAX)
+                          .Whole("--positions", Options.Positions, 0, UINT64_MAX)
+                          .Parse(argc, argv);
+    if (!read) return false;
+    Options.Network = eval == "network";
+    if ((Options.HashMb & (Options.HashMb - 1)) != 0) {
+        std::fprintf(stderr, "datagen: --hash takes a power of two, not %d\n", Options.HashMb);
+        return false;
     }
     if (Options.RandomMin > Options.RandomMax) {
         std::fprintf(stderr, "datagen: --random-min is above --random-max\n");
@@ -369,7 +348,7 @@ std::string RecordToFen(const TDataRecord& record) {
 int RunDataGen(int argc, char** argv) {
     if (!ParseOptions(argc, argv)) {
         PrintUsage();
-        return 2;
+        return 1;
     }
     if (!LoadOpenings()) return 1;
     if (Options.Network) {

@@ -12,6 +12,7 @@
 #include "frontend/GameRecord.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -24,23 +25,14 @@ struct TLabelOptions {
 };
 
 bool ParseLabelOptions(int argc, char** argv, TLabelOptions& o) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "help" || name == "--help") return false;
-        if (name.rfind("--", 0) != 0) {
-            o.Data.push_back(name);
-            continue;
-        }
-        if (i + 1 >= argc) return false;
-        const std::string value = argv[++i];
-        const long v = std::strtol(value.c_str(), nullptr, 10);
-        if (name == "--out") o.Out = value;
-        else if (name == "--walks" && v >= 1 && v <= 100) o.Walks = static_cast<int>(v);
-        else if (name == "--plies" && v >= 0 && v <= 20) o.MaxPlies = static_cast<int>(v);
-        else if (name == "--seed" && v >= 0) o.Seed = static_cast<uint64_t>(v);
-        else return false;
-    }
-    return !o.Out.empty() && !o.Data.empty();
+    const bool read = TToolOptions("label")
+                          .Text("--out", o.Out)
+                          .Whole("--walks", o.Walks, 1, 100)
+                          .Whole("--plies", o.MaxPlies, 0, 20)
+                          .Whole("--seed", o.Seed, 0, UINT64_MAX)
+                          .Rest(o.Data)
+                          .Parse(argc, argv);
+    return read && !o.Out.empty() && !o.Data.empty();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -220,30 +221,18 @@ bool GameRecords(const TPgnGame& game, std::vector<TDataRecord>& out, TPgnCounts
 
 int RunPgnToData(int argc, char** argv) {
     std::string outPath;
-    uint32_t eval = DATA_EVAL_HANDMADE;
+    std::string evalName = "handmade";
     std::vector<std::string> inputs;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            outPath = argv[++i];
-        } else if (arg == "--eval" && i + 1 < argc) {
-            const std::string name = argv[++i];
-            if (name != "handmade" && name != "network") {
-                PrintPgnUsage();
-                return 2;
-            }
-            eval = name == "network" ? DATA_EVAL_NETWORK : DATA_EVAL_HANDMADE;
-        } else if (arg.rfind("--", 0) == 0 || arg == "help") {
-            PrintPgnUsage();
-            return 2;
-        } else {
-            inputs.push_back(arg);
-        }
-    }
-    if (outPath.empty() || inputs.empty()) {
+    const bool read = TToolOptions("pgn2data")
+                          .Text("--out", outPath)
+                          .Choice("--eval", evalName, {"handmade", "network"})
+                          .Rest(inputs)
+                          .Parse(argc, argv);
+    if (!read || outPath.empty() || inputs.empty()) {
         PrintPgnUsage();
-        return 2;
+        return 1;
     }
+    const uint32_t eval = evalName == "network" ? DATA_EVAL_NETWORK : DATA_EVAL_HANDMADE;
     uint64_t present = 0;
     std::string error;
     std::FILE* out = OpenDataFileForAppend(outPath, MakeDataHeader(DATA_SOURCE_PGN, eval), present, error);

@@ -17,6 +17,7 @@
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -40,31 +41,17 @@ void PrintRescoreUsage() {
 }
 
 bool ParseRescoreOptions(int argc, char** argv) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) {
-            Options.Inputs.push_back(arg);
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "rescore: %s needs a value\n", arg.c_str());
-            return false;
-        }
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
-        const bool number = !value.empty() && value[0] != '-' && *end == '\0';
-        if (arg == "--out") Options.OutDir = value;
-        else if (arg == "--nodes" && number && v >= 100 && v <= 10000000) Options.Nodes = v;
-        else if (arg == "--workers" && number && v >= 1 && v <= 256) Options.Workers = static_cast<int>(v);
-        else if (arg == "--eval" && (value == "handmade" || value == "network")) Options.Network = value == "network";
-        else if (arg == "--evalfile") Options.EvalFile = value;
-        else {
-            std::fprintf(stderr, "rescore: bad option or value: %s %s\n", arg.c_str(), value.c_str());
-            return false;
-        }
-    }
-    return !Options.OutDir.empty() && !Options.Inputs.empty();
+    std::string eval = "network";
+    const bool read = TToolOptions("rescore")
+                          .Text("--out", Options.OutDir)
+                          .Whole("--nodes", Options.Nodes, 100, 10000000)
+                          .Whole("--workers", Options.Workers, 1, 256)
+                          .Choice("--eval", eval, {"handmade", "network"})
+                          .Text("--evalfile", Options.EvalFile)
+                          .Rest(Options.Inputs)
+                          .Parse(argc, argv);
+    Options.Network = eval == "network";
+    return read && !Options.OutDir.empty() && !Options.Inputs.empty();
 }
 
 // Rescores one file; false with a message on a read or write failure or a bad record.

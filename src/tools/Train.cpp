@@ -28,6 +28,7 @@
 #include "eval/Nnue.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
+#include "tools/ToolOptions.h"
 #include "tools/TrainNet.h"
 
 namespace {
@@ -486,69 +487,64 @@ class TTrainer {
 };
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
-                 "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
-                 "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
-                 "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"
-                 "  --lr-drop X (0.3) --drop-every N (epochs, default a third of the run): the step schedule\n"
-                 "  --weight-decay X (0.01, AdamW's, on the weights)  --wdl X (0.3, weight of the game result)\n"
-                 "  --k X (0 = fitted)  --max-score N (3000, positions scored beyond are left out)\n"
-                 "  --held-out X (0.02, the last share of each file, for validation)  --mirror (a random half of\n"
-                 "  the positions mirrored each epoch)  --seed N (1)  --float-out FILE (the float weights)\n"
-                 "  --init NET.bin (start from that network's weights instead of random ones)\n"
-                 "  --checkpoint FILE (NET.bin.ckpt, written after every epoch)  --resume FILE (a checkpoint:\n"
-                 "  the run goes on from its epoch, with the same data and options)  --stop-after N (epochs, then\n"
-                 "  stop as if stopped by hand: a later --resume goes on)\n");
+    std::fprintf(
+        stderr,
+        "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
+        "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
+        "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
+        "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"
+        "  --lr-drop X (0.3) --drop-every N (epochs, default a third of the run): the step schedule\n"
+        "  --weight-decay X (0.01, AdamW's, on the weights)  --wdl X (0.3, weight of the game result)\n"
+        "  --k X (0 = fitted)  --max-score N (3000, positions scored beyond are left out)\n"
+        "  --held-out X (0.02, the last share of each file, for validation)  --mirror (a random half of\n"
+        "  the positions mirrored each epoch)  --seed N (1)  --float-out FILE (the float weights)\n"
+        "  --init NET.bin (start from that network's weights instead of random ones)\n"
+        "  --checkpoint FILE (NET.bin.ckpt, written after every epoch)  --resume FILE (a checkpoint:\n"
+        "  the run goes on from its epoch, with the same data and options)  --stop-after N (epochs, then\n"
+        "  stop as if stopped by hand: a later --resume goes on)\n");
 }
 
 bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "help" || name == "--help") return false;
-        if (name == "--mirror") {
-            o.Mirror = true;
-            continue;
-        }
-        if (name.rfind("--", 0) != 0) {
-            o.Data.push_back(name);
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "train: %s needs a value\n", name.c_str());
-            return false;
-        }
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        const double v = std::strtod(value.c_str(), &end);
-        const bool number = end && *end == '\0' && !value.empty() && std::isfinite(v);
-        if (name == "--out") o.Out = value;
-        else if (name == "--float-out") o.FloatOut = value;
-        else if (name == "--init") o.Init = value;
-        else if (name == "--checkpoint") o.Checkpoint = value;
-        else if (name == "--resume") o.Resume = value;
-        else if (name == "--schedule" && (value == "cosine" || value == "step")) o.Cosine = value == "cosine";
-        else if (name == "--hidden" && number && v >= 64 && v <= TRAIN_MAX_HIDDEN && std::fmod(v, 64) == 0)
-            o.Hidden = static_cast<int>(v);
-        else if (name == "--epochs" && number && v >= 1 && v <= 1000) o.Epochs = static_cast<int>(v);
-        else if (name == "--stop-after" && number && v >= 1 && v <= 1000) o.StopAfter = static_cast<int>(v);
-        else if (name == "--batch" && number && v >= 1 && v <= 1 << 20) o.Batch = static_cast<int>(v);
-        else if (name == "--threads" && number && v >= 1 && v <= 256) o.Threads = static_cast<int>(v);
-        else if (name == "--lr" && number && v > 0 && v < 1) o.Lr = v;
-        else if (name == "--lr-end" && number && v >= 0 && v <= 1) o.LrEnd = v;
-        else if (name == "--lr-drop" && number && v > 0 && v <= 1) o.LrDrop = v;
-        else if (name == "--drop-every" && number && v >= 1 && v <= 1000) o.DropEvery = static_cast<int>(v);
-        else if (name == "--warmup" && number && v >= 0 && v <= 1e7) o.Warmup = static_cast<int>(v);
-        else if (name == "--weight-decay" && number && v >= 0 && v < 1) o.WeightDecay = v;
-        else if (name == "--wdl" && number && v >= 0 && v <= 1) o.ResultWeight = v;
-        else if (name == "--k" && number && (v == 0 || v >= 1) && v < 100000) o.K = v;
-        else if (name == "--max-score" && number && v >= 1 && v <= 32767) o.MaxScore = static_cast<int>(v);
-        else if (name == "--held-out" && number && v >= 0 && v < 1) o.HeldOut = v;
-        else if (name == "--seed" && number && v >= 0) o.Seed = static_cast<uint64_t>(v);
-        else {
-            std::fprintf(stderr, "train: unknown option or bad value: %s %s\n", name.c_str(), value.c_str());
-            return false;
-        }
+    std::string schedule = o.Cosine ? "cosine" : "step";
+    const bool read = TToolOptions("train")
+                          .Flag("--mirror", o.Mirror)
+                          .Text("--out", o.Out)
+                          .Text("--float-out", o.FloatOut)
+                          .Text("--init", o.Init)
+                          .Text("--checkpoint", o.Checkpoint)
+                          .Text("--resume", o.Resume)
+                          .Choice("--schedule", schedule, {"cosine", "step"})
+                          .Whole("--hidden", o.Hidden, 64, TRAIN_MAX_HIDDEN)
+                          .Whole("--epochs", o.Epochs, 1, 1000)
+                          .Whole("--stop-after", o.StopAfter, 1, 1000)
+                          .Whole("--batch", o.Batch, 1, 1 << 20)
+                          .Whole("--threads", o.Threads, 1, 256)
+                          .Real("--lr", o.Lr, 0, 1)
+                          .Real("--lr-end", o.LrEnd, 0, 1)
+                          .Real("--lr-drop", o.LrDrop, 0, 1)
+                          .Whole("--drop-every", o.DropEvery, 1, 1000)
+                          .Whole("--warmup", o.Warmup, 0, 10000000)
+                          .Real("--weight-decay", o.WeightDecay, 0, 1)
+                          .Real("--wdl", o.ResultWeight, 0, 1)
+                          .Real("--k", o.K, 0, 100000)
+                          .Whole("--max-score", o.MaxScore, 1, 32767)
+                          .Real("--held-out", o.HeldOut, 0, 1)
+                          .Whole("--seed", o.Seed, 0, UINT64_MAX)
+                          .Rest(o.Data)
+                          .Parse(argc, argv);
+    if (!read) return false;
+    o.Cosine = schedule == "cosine";
+    // The limits a range cannot say: open ends and steps.
+    const char* fault = o.Hidden % 64 != 0                      ? "--hidden takes a multiple of 64"
+                        : o.Lr <= 0 || o.Lr >= 1                ? "--lr takes a number above 0 and below 1"
+                        : o.LrDrop <= 0                         ? "--lr-drop takes a number above 0, at most 1"
+                        : o.WeightDecay >= 1                    ? "--weight-decay takes a number below 1"
+                        : o.HeldOut >= 1                        ? "--held-out takes a number below 1"
+                        : (o.K > 0 && o.K < 1) || o.K >= 100000 ? "--k takes 0 (fitted) or a number from 1 below 100000"
+                                                                : nullptr;
+    if (fault != nullptr) {
+        std::fprintf(stderr, "train: %s\n", fault);
+        return false;
     }
     if (o.Out.empty() || o.Data.empty()) {
         std::fprintf(stderr, "train: --out and at least one data file are needed\n");

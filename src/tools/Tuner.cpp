@@ -15,6 +15,7 @@
 #include "eval/UnitEval.h"
 #include "frontend/GameRecord.h"
 #include "tools/DataFormat.h"
+#include "tools/ToolOptions.h"
 
 namespace {
 
@@ -61,36 +62,22 @@ void PrintUsage() {
 }
 
 bool ParseOptions(int argc, char** argv) {
-    for (int i = 2; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "help" || name == "--help") return false;
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "tune: %s needs a value\n", name.c_str());
-            return false;
-        }
-        const std::string value = argv[++i];
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        const bool numeric = end != value.c_str() && *end == '\0' && number >= 0;
-        if (name == "--data") Options.Data.push_back(value);
-        else if (name == "--psq") Options.PsqIn = value;
-        else if (name == "--out") Options.PsqOut = value;
-        else if (!numeric) {
-            std::fprintf(stderr, "tune: unknown option %s or bad value %s\n", name.c_str(), value.c_str());
-            return false;
-        } else if (name == "--max-positions") Options.MaxPositions = static_cast<uint64_t>(number);
-        else if (name == "--min-ply") Options.MinPly = static_cast<int>(number);
-        else if (name == "--epochs") Options.Epochs = static_cast<int>(number);
-        else if (name == "--rate") Options.Rate = number;
-        else if (name == "--lambda" && number <= 1) Options.Lambda = number;
-        else if (name == "--k") Options.K = number;
-        else if (name == "--reg") Options.Reg = number;
-        else if (name == "--threads" && number >= 1 && number <= 64) Options.Threads = static_cast<int>(number);
-        else {
-            std::fprintf(stderr, "tune: unknown option %s or bad value %s\n", name.c_str(), value.c_str());
-            return false;
-        }
-    }
+    return TToolOptions("tune")
+        .TextList("--data", Options.Data)
+        .Text("--psq", Options.PsqIn)
+        .Text("--out", Options.PsqOut)
+        .Whole("--max-positions", Options.MaxPositions, 0, UINT64_MAX)
+        .Whole("--min-ply", Options.MinPly, 0, 10000)
+        .Whole("--epochs", Options.Epochs, 0, 1000000)
+        .Real("--rate", Options.Rate, 0, 1e9)
+        .Real("--lambda", Options.Lambda, 0, 1)
+        .Real("--k", Options.K, 0, 1e9)
+        .Real("--reg", Options.Reg, 0, 1e9)
+        .Whole("--threads", Options.Threads, 1, 64)
+        .Parse(argc, argv);
+}
+
+bool CheckOptions() {
     if (Options.Data.empty() || Options.PsqOut.empty()) {
         std::fprintf(stderr, "tune: --data and --out are needed\n");
         return false;
@@ -327,9 +314,9 @@ double ModelScore(const TTunePosition& p, const TTuneFeature* features, const do
 }
 
 int RunTune(int argc, char** argv) {
-    if (!ParseOptions(argc, argv)) {
+    if (!ParseOptions(argc, argv) || !CheckOptions()) {
         PrintUsage();
-        return 2;
+        return 1;
     }
     TPsqSource source;
     const std::string error = ReadPsqSource(Options.PsqIn, source);
