@@ -21,14 +21,15 @@ struct TResult {
 
 // A fixed-depth search of fen by the given worker, from the state it has, with an empty table.
 TResult SearchToDepth(TSearchWorker& worker, const char* fen, int depth) {
-    SetupPosition(fen, false);
+    EXPECT_TRUE(worker.SetFen(fen, false)) << fen;
+    worker.ResetRootKeys(worker.Position.Key);
     ClearHash();
     SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
     SearchLimits.NodeLimit = NO_NODE_LIMIT;
     SearchLimits.DepthLimit = depth;
     HashAge = 0;
     PrepareSearch(worker);
-    worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
+    worker.RootMoveCount = worker.GenerateLegal(0, worker.RootMoves);
     worker.IterativeDeepening();
     return {worker.NodeCount, worker.BestMove, worker.BestScore};
 }
@@ -55,6 +56,7 @@ TEST_F(SearchThreads, TwoWorkersInOneThreadKeepTheirOwnState) {
         SCOPED_TRACE(fen);
         const TResult first = SearchToDepth(*a, fen, 9);
         ASSERT_NE(first.move, 0u);
+        EXPECT_GT(first.nodes, 10000u);  // a real search of the position, not of an empty board
         EXPECT_FALSE(HistoryIsEmpty(*a));
         EXPECT_TRUE(HistoryIsEmpty(*b));
         EXPECT_EQ(SearchToDepth(*b, fen, 9), first);
