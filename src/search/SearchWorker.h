@@ -12,7 +12,9 @@
 #include "core/ThreadTables.h"
 #include "core/UTypes.h"
 #include "eval/UnitEval.h"
+#include "eval/Wdl.h"
 #include "search/SearchReport.h"
+#include "search/UnitHash.h"
 #include "search/UnitHistory.h"
 
 // A principal variation: Moves[1..Length] are used, index 0 is unused.
@@ -60,6 +62,21 @@ class TSearchWorker : public TEvaluator {
     int32_t IterationDepth = 0;
     int32_t CompletedDepth = 0;  // the last iteration searched to its end, 0 if none
     TRootLine RootLines[MAX_MOVES]{};
+
+    // ---- the record of what was reported (the main worker's) ----
+    // The last exact, mate or final line shown of the best line: its depth, first move and score.
+    int32_t LastInfoDepth = 0;
+    TMove LastInfoMove = 0;
+    int32_t LastInfoScore = 0;
+    // The last line shown for the best move, and the iteration it belongs to.
+    TPv LastShownLine{};
+    int32_t LastShownDepth = 0;
+    // The shown lines of the last completed multi-line iteration, for the final report.
+    TRootLine DoneLines[MAX_MOVES]{};
+    int DoneLineCount = 0;
+    int32_t DoneLineDepth = 0;
+    // The tables' verdict on the root of the search in progress, NO_SCORE when they do not know it.
+    int32_t RootTableVerdict = NO_SCORE;
 
     // ---- null-move restriction while a verification search runs ----
     int32_t NmpMinPly = 0;
@@ -137,6 +154,8 @@ class TSearchWorker : public TEvaluator {
     bool SearchLines(int lines);
     TPv ShownLine(const TPv& line, int32_t score);
     void ReportLine(int32_t score, const TPv& searched, int kind, int multiPv);
+    int32_t ShownScore(int32_t score) const;
+    TWdl ShownWdl(int32_t score, int material) const;
     void ChooseWeakerMove();
     void ReportFinalLines();
 };

@@ -20,10 +20,6 @@
 std::atomic<bool> StopSearch = false;
 TSilentReporter SilentReporter;
 
-int32_t LastInfoDepth = 0;
-TMove LastInfoMove = 0;
-int32_t LastInfoScore = 0;
-
 int32_t Reductions[65];
 int32_t LmrReduction[2][MAX_DEPTH + 1][MAX_MOVES + 1];
 int32_t RfpMargin[2][17];
@@ -865,15 +861,6 @@ int32_t TSearchWorker::SearchLine(int first, int32_t score, TPv& line, TMove& ro
     }
 }
 
-namespace {
-
-// The shown lines of the main thread's last completed multi-line iteration, for the final report.
-TRootLine DoneLines[MAX_MOVES];
-int DoneLineCount = 0;
-int32_t DoneLineDepth = 0;
-
-}  // namespace
-
 // Puts the lines of one iteration in order of score, best first (equal scores keep their order), with
 // their root moves at the same indices.
 void TSearchWorker::SortLines(int lines) {
@@ -989,14 +976,6 @@ int32_t InternalScore(const TPosition& position, int32_t centipawns) {
     return static_cast<int32_t>(std::nearbyint(centipawns > 0 ? x / 1.13 : x * 1.3));
 }
 
-namespace {
-
-// The last line shown for the best move, and the search depth it belongs to.
-TPv LastShownLine = {0, {}};
-int32_t LastShownDepth = 0;
-
-}  // namespace
-
 // The table's move for the current position, read without touching the entry (the search must not see
 // that a line was shown); 0 when there is none.
 TMove TSearchWorker::TableMove() const {
@@ -1042,14 +1021,9 @@ TPv TSearchWorker::ShownLine(const TPv& line, int32_t score) {
     return shown;
 }
 
-namespace {
-
-// The tables' verdict on the root of the search in progress, NO_SCORE when they do not know it.
-int32_t RootTableVerdict = NO_SCORE;
-
 // The score shown for a line: at a root in the tables their verdict (a mate the search found for the side
 // it favours stays), else the search's.
-int32_t ShownScore(int32_t score) {
+int32_t TSearchWorker::ShownScore(int32_t score) const {
     if (RootTableVerdict == NO_SCORE) return score;
     if ((RootTableVerdict > 0 && score > MATE_BOUND) || (RootTableVerdict < 0 && score < -MATE_BOUND)) return score;
     return RootTableVerdict;
@@ -1057,15 +1031,13 @@ int32_t ShownScore(int32_t score) {
 
 // The win/draw/loss estimate for a shown score of the root with this material (side to move, per mille):
 // certain for a mate and for the tables' verdict at a root they know, else the model of the evaluation in use.
-TWdl ShownWdl(int32_t score, int material) {
+TWdl TSearchWorker::ShownWdl(int32_t score, int material) const {
     if (score > MATE_BOUND) return {1000, 0, 0};
     if (score < -MATE_BOUND) return {0, 0, 1000};
     if (RootTableVerdict != NO_SCORE && score == RootTableVerdict)
         return score > 0 ? TWdl{1000, 0, 0} : score < 0 ? TWdl{0, 0, 1000} : TWdl{0, 1000, 0};
     return WdlFromScore(score, material, UseNnue);
 }
-
-}  // namespace
 
 // One info line to the reporter; multiPv 0 leaves the multipv field out.
 void TSearchWorker::ReportLine(int32_t score, const TPv& searched, int kind, int multiPv) {

@@ -19,11 +19,6 @@ extern bool ShowWdl;
 // UCI option MultiPV (1..256): the number of best lines searched and reported, each with its own window.
 extern int32_t MultiPV;
 
-// ---- output state: the last exact, mate or final info line ----
-extern int32_t LastInfoDepth;
-extern TMove LastInfoMove;
-extern int32_t LastInfoScore;
-
 // ---- selective-search tables, filled once by InitSearchTables ----
 extern int32_t Reductions[65];                                 // 1..64
 extern int32_t LmrReduction[2][MAX_DEPTH + 1][MAX_MOVES + 1];  // [improving][depth 1..MAX_DEPTH][moveCount 1..]

@@ -175,10 +175,10 @@ void RunBenchmark() {
 void CheckSolutionStreak() {
     bool found = false;
     for (int i = 0; i < SuiteSolutionCount && i < SUITE_MAX_SOLUTIONS; i++)
-        if ((SuiteSolutions[i] & 0xFFFF) == (LastInfoMove & 0xFFFF)) found = true;  // as stored in the hash
+        if ((SuiteSolutions[i] & 0xFFFF) == (Game().LastInfoMove & 0xFFFF)) found = true;  // as stored in the hash
     // Each iteration depth counts once, however many lines it prints.
-    if (LastInfoDepth == SuiteStreakDepth) return;
-    SuiteStreakDepth = LastInfoDepth;
+    if (Game().LastInfoDepth == SuiteStreakDepth) return;
+    SuiteStreakDepth = Game().LastInfoDepth;
     SuiteStreak = found ? SuiteStreak + 1 : 0;
     if (SuiteStreak >= TESTSUITE_ITERATIONS) StopSearch = true;
 }
@@ -274,7 +274,7 @@ void RunTestSuite() {
         SuiteStreakDepth = 0;
         // The search output drops a line that repeats the last one printed (same depth, move and score),
         // even one of the previous position's search; such a line must still reach the streak check.
-        LastInfoDepth = 0;
+        Game().LastInfoDepth = 0;
         SearchLimits.NodeLimit = NO_NODE_LIMIT;
         SearchLimits.DepthLimit = MAX_DEPTH;
         int32_t limit = secs * 1000;

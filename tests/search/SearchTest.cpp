@@ -377,7 +377,7 @@ TEST_F(Search, InfoLineFormats) {
                           Case{3 - MATE_SCORE, INFO_UPPER, "mate -1 time", false},
                           Case{5 - MATE_SCORE, INFO_FINAL, "mate -2 time", false},  // a mate line, not final
                           Case{MATE_SCORE - 9, INFO_EXACT, "mate 4 time", false}}) {
-        LastInfoDepth = -1;
+        MainWorker().LastInfoDepth = -1;
         const std::string out = Capture([&] { MainWorker().PrintInfo(c.score, Line({e4}), c.kind); });
         const auto lines = Lines(out);
         ASSERT_EQ(lines.size(), 1u) << out;
@@ -394,7 +394,7 @@ TEST_F(Search, InfoLineSuppression) {
     MIN_TIME_TO_SHOW_STATS = -1;
     const TMove e4 = FindMove("e2e4");
     MainWorker().IterationDepth = 5;
-    LastInfoDepth = -1;
+    MainWorker().LastInfoDepth = -1;
     auto count = [&](int32_t score, int kind) {
         return Lines(Capture([&] { MainWorker().PrintInfo(score, Line({e4}), kind); })).size();
     };
@@ -411,7 +411,7 @@ TEST_F(Search, InfoLineSuppression) {
     EXPECT_EQ(count(MATE_SCORE - 4, INFO_FINAL), 1u);
     // below the display threshold only mate and final lines are shown
     MIN_TIME_TO_SHOW_STATS = 3600000;
-    LastInfoDepth = -1;
+    MainWorker().LastInfoDepth = -1;
     EXPECT_EQ(count(10, INFO_EXACT), 0u);
     EXPECT_EQ(count(10, INFO_LOWER), 0u);
     EXPECT_EQ(count(10, INFO_UPPER), 0u);
@@ -478,7 +478,7 @@ TEST_F(Search, DepthOneRunsOneIteration) {
     Setup(StartFen);
     MIN_TIME_TO_SHOW_STATS = -1;
     SearchLimits.DepthLimit = 1;
-    LastInfoDepth = -1;
+    MainWorker().LastInfoDepth = -1;
     const auto lines = Lines(Capture([] { RunSearch(); }));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("info depth 1 ", 0), 0u);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "frontend/Settings.h"
+#include "search/SearchThreads.h"
+#include "search/SearchWorker.h"
 #include "search/UnitSearch.h"
 #include "tools/UnitTest.h"
 
@@ -49,8 +51,8 @@ TEST(SolutionStreak, StopsAfterEnoughSuccessiveSolvedDepths) {
         StopSearch = false;
         int stoppedAt = -1;
         for (size_t i = 0; i < c.Reports.size(); i++) {
-            LastInfoDepth = c.Reports[i].Depth;
-            LastInfoMove = c.Reports[i].Move;
+            MainWorker().LastInfoDepth = c.Reports[i].Depth;
+            MainWorker().LastInfoMove = c.Reports[i].Move;
             CheckSolutionStreak();
             if (StopSearch && stoppedAt < 0) stoppedAt = static_cast<int>(i);
         }
