@@ -10,17 +10,20 @@ int32_t StrengthElo = MIN_STRENGTH_ELO;
 
 namespace {
 
-// Measured points of the scale: at the rating, the nodes a move may take and the largest misjudgement (in
-// internal units); between them the logarithm of the nodes and the error run linearly. Set by matches at
-// 10+0.1 against a reference engine limited to the same rating; from the top points on the engine plays at
-// its full strength (the clock, not the budget, ends its searches).
+// Measured points of the scale: at the rating, the nodes each line searched may take and the largest
+// misjudgement (in internal units); between them the logarithm of the nodes and the error run linearly.
+// Set by matches at 3+0.03 against a reference engine limited to the same rating. With an error the engine
+// searches STRENGTH_LINES lines to choose among (and has that many times the nodes); from 2000 on it
+// searches one line within its budget, from 2600 on at its full strength (the clock, not the budget, ends
+// its searches), so higher settings are not stronger.
 struct TStrengthPoint {
     int32_t Elo;
     double Nodes;
     double Error;
 };
 constexpr TStrengthPoint STRENGTH_POINTS[] = {
-    {1350, 1440, 207}, {1500, 6500, 157}, {2000, 263000, 33}, {2500, 1e9, 0}, {2850, 1e9, 0},
+    {1350, 360, 207}, {1400, 595, 190},  {1600, 2250, 140}, {1800, 6250, 100}, {2000, 11000, 0},
+    {2200, 53000, 0}, {2400, 130000, 0}, {2600, 1e9, 0},    {2800, 1e9, 0},    {2850, 1e9, 0},
 };
 
 std::mt19937& Random() {
@@ -44,7 +47,7 @@ uint64_t StrengthNodeBudget(int32_t elo) {
     double share;
     Interpolate(elo, low, high, share);
     const double nodes = std::exp2(std::log2(low->Nodes) + share * (std::log2(high->Nodes) - std::log2(low->Nodes)));
-    return static_cast<uint64_t>(nodes);
+    return static_cast<uint64_t>(nodes) * (StrengthError(elo) > 0 ? STRENGTH_LINES : 1);
 }
 
 int32_t StrengthError(int32_t elo) {

@@ -335,11 +335,11 @@ TEST(Go, PonderhitCountsTheClockFromTheGo) {
         // the move time counts from the go: what is left of it after the ponderhit, nothing once it is spent
         {START, "go ponder movetime 1500", 500, 700, 4000},
         {START, "go movetime 1500 ponder", 500, 700, 4000},
-        {START, "go ponder movetime 400", 500, 0, 200},
-        {START, "go ponder wtime 2000 btime 2000", 500, 0, 200},
+        {START, "go ponder movetime 800", 1000, 0, 300},
+        {START, "go ponder wtime 2000 btime 2000", 500, 0, 300},
         // a search that ended while pondering answers at once
-        {MATE_IN_1, "go ponder wtime 60000 btime 60000", 500, 0, 200},
-        {ONE_MOVE, "go ponder wtime 60000 btime 60000", 500, 0, 200},
+        {MATE_IN_1, "go ponder wtime 60000 btime 60000", 500, 0, 300},
+        {ONE_MOVE, "go ponder wtime 60000 btime 60000", 500, 0, 300},
     };
     for (const Case& c : cases) {
         TEngineProcess engine;

@@ -8,10 +8,12 @@
 TEST(Strength, BudgetAndErrorFollowTheRating) {
     uint64_t lastBudget = 0;
     int32_t lastError = 1 << 30;
-    for (int32_t elo = MIN_STRENGTH_ELO; elo <= MAX_STRENGTH_ELO; elo += 50) {
-        EXPECT_GE(StrengthNodeBudget(elo), lastBudget) << elo;
+    for (int32_t elo = MIN_STRENGTH_ELO; elo <= MAX_STRENGTH_ELO; elo += 10) {
+        // with an error the budget is shared by the lines to choose among: each line's share grows
+        const uint64_t perLine = StrengthNodeBudget(elo) / (StrengthError(elo) > 0 ? STRENGTH_LINES : 1);
+        EXPECT_GE(perLine, lastBudget) << elo;
         EXPECT_LE(StrengthError(elo), lastError) << elo;
-        lastBudget = StrengthNodeBudget(elo);
+        lastBudget = perLine;
         lastError = StrengthError(elo);
     }
     EXPECT_GT(StrengthError(MIN_STRENGTH_ELO), 0);
@@ -35,7 +37,7 @@ TEST(Strength, CloseLinesAreSometimesChosenFarOnesNever) {
         {MIN_STRENGTH_ELO, {30, 20, 10 - error, 0}, {0, 1, 3}, {0, 1, 3}},
         {MIN_STRENGTH_ELO, {MATE_SCORE - 2, 100, 90}, {0}, {0}},
         {MIN_STRENGTH_ELO, {15}, {0}, {0}},
-        {2000, {0, -StrengthError(2000) / 2, -StrengthError(2000) - 1}, {0, 1}, {0, 1}},
+        {1800, {0, -StrengthError(1800) / 2, -StrengthError(1800) - 1}, {0, 1}, {0, 1}},
     };
     for (const Case& c : cases) {
         std::set<int> chosen;
