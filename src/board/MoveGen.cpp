@@ -340,7 +340,7 @@ int TBoard::CountPseudoLegal(int side) {
     p.SideToMove = side;
     if (side != savedSide) p.EpSquare = NO_SQUARE;
     p.Checkers = 0;
-    static TMoveList scratch;
+    TMoveList scratch;  // its own per call: positions are set up on several threads at once
     int n = AllMoves<false>(0, scratch, 0);
     p.SideToMove = savedSide;
     p.EpSquare = savedEp;

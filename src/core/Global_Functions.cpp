@@ -136,13 +136,13 @@ std::string NextToken(std::string& rest, char sep) {
 
 static uint64_t SearchStartTime = 0;
 
-static uint64_t NowMs() {
+uint64_t MonotonicMs() {
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void StartClock() { SearchStartTime = NowMs(); }
-uint64_t ElapsedMs() { return NowMs() - SearchStartTime; }
+void StartClock() { SearchStartTime = MonotonicMs(); }
+uint64_t ElapsedMs() { return MonotonicMs() - SearchStartTime; }
 
 // ---- built-in resources ----
 

@@ -98,6 +98,8 @@ std::string NotRegularFile(const std::string& path);
 // ---- clock: one shared start time for searches, perft and the benchmark ----
 void StartClock();
 uint64_t ElapsedMs();
+// The monotonic clock in milliseconds (for a search that keeps its own start).
+uint64_t MonotonicMs();
 
 // ---- built-in resources (embedded at build time); ends the program if the name is unknown ----
 void LoadResourceData(const char* name, void* buffer, size_t size);

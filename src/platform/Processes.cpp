@@ -1,7 +1,33 @@
 #include "platform/Processes.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
+#include <vector>
+
+int RunWorkerThreads(int count, int (*work)(int index), void (*monitor)(), int seconds) {
+    std::atomic<int> failed{0};
+    std::atomic<int> running{count};
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            if (work(i) != 0) failed.fetch_add(1);
+            running.fetch_sub(1);
+        });
+    auto lastReport = std::chrono::steady_clock::now();
+    while (monitor != nullptr && running.load() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (std::chrono::steady_clock::now() - lastReport >= std::chrono::seconds(seconds)) {
+            lastReport = std::chrono::steady_clock::now();
+            monitor();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    return failed.load();
+}
 
 #if defined(_WIN32)
 

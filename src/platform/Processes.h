@@ -13,6 +13,11 @@
 // ends when this process does.
 int RunWorkerProcesses(int count, int (*work)(int index), void (*monitor)() = nullptr, int seconds = 30);
 
+// Runs work(i) for i = 0..count-1, each on a thread of its own in this process, and returns the number that
+// failed (non-zero result). While they run, monitor() (when given) is called every `seconds` seconds on
+// the calling thread. The threads end with the process.
+int RunWorkerThreads(int count, int (*work)(int index), void (*monitor)() = nullptr, int seconds = 30);
+
 // Runs step(i) for i = first..count-1 in one child process whose standard streams are the null device.
 // Returns count when every step returned, else the index of the step in which the child died or spent
 // more than stepMs milliseconds (it is killed then). Where processes cannot be forked, nothing runs and

@@ -26,27 +26,30 @@ TInputHook InputHook = nullptr;
 void SetInputHook(TInputHook hook) { InputHook = hook; }
 
 void PrepareSearch(TSearchWorker& w) {
+    const TSearchLimits& limits = *w.Limits;
     w.NodeCount = 0;
     w.TbHits = 0;
-    StopSearch = false;
-    HashAge += 4;
-    if (HashAge > 255) HashAge = 0;
-    StartClock();
-    w.PollInterval = static_cast<int32_t>(SearchLimits.NodeLimit & 16383);
+    *w.Stop = false;
+    w.Table->Age += 4;
+    if (w.Table->Age > 255) w.Table->Age = 0;
+    if (w.Standalone) w.ClockStartMs = MonotonicMs();
+    else StartClock();
+    w.PollInterval = static_cast<int32_t>(limits.NodeLimit & 16383);
     // A node budget keeps its own interval; every other search polls often (a ponder search must answer
     // "stop" and "ponderhit" as quickly as a timed one meets its deadline).
-    const bool quick =
-        SearchLimits.TimeLimit < NO_TIME_LIMIT || SearchLimits.Pondering || SearchLimits.NodeLimit >= NO_NODE_LIMIT;
+    const bool quick = limits.TimeLimit < NO_TIME_LIMIT || limits.Pondering || limits.NodeLimit >= NO_NODE_LIMIT;
     if (quick && w.PollInterval > QUICK_POLL_INTERVAL) w.PollInterval = QUICK_POLL_INTERVAL;
     w.PollCountdown = w.PollInterval;
 }
 
-void CheckLimits() {
-    const uint64_t elapsed = ElapsedMs();
-    if (SearchLimits.TimeLimit < 0 || elapsed >= static_cast<uint64_t>(SearchLimits.TimeLimit) ||
-        TotalNodes() >= SearchLimits.NodeLimit)
-        StopSearch = true;
+void CheckLimits(TSearchWorker& w) {
+    const uint64_t elapsed = w.SearchElapsedMs();
+    if (w.Limits->TimeLimit < 0 || elapsed >= static_cast<uint64_t>(w.Limits->TimeLimit) ||
+        w.SearchNodes() >= w.Limits->NodeLimit)
+        *w.Stop = true;
 }
+
+void CheckLimits() { CheckLimits(MainWorker()); }
 
 void PollInput(TSearchWorker& worker) {
     // The clock, the budgets and the input are the main thread's; a helper only reports its counts.
@@ -54,10 +57,11 @@ void PollInput(TSearchWorker& worker) {
         PublishCounters(worker);
         return;
     }
-    CheckLimits();
+    CheckLimits(worker);
     // A stopped search only unwinds: what arrives now (an interface often sends its next position and go
-    // right behind "stop") is for the main loop, and reading it here would lose it.
-    if (StopSearch || InputHook == nullptr) return;
+    // right behind "stop") is for the main loop, and reading it here would lose it. A standalone search
+    // reads no input.
+    if (*worker.Stop || InputHook == nullptr || worker.Standalone) return;
     InputHook();
 }
 

@@ -2,6 +2,7 @@
 // through which the front end reads its input while a search runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/UTypes.h"
@@ -36,10 +37,14 @@ struct TSearchLimits {
 };
 
 extern TSearchLimits SearchLimits;
+// Shared by all search threads: the search must unwind at once.
+extern std::atomic<bool> StopSearch;
 
 // Resets the worker's counters, ages the table, starts the clock and sets the worker's poll interval.
 void PrepareSearch(TSearchWorker& worker);
-// Sets StopSearch once the time or the node budget is spent; reads nothing.
+// Sets the worker's stop flag once its time or node budget is spent; reads nothing.
+void CheckLimits(TSearchWorker& worker);
+// The same for the main worker.
 void CheckLimits();
 // Called by the search every PollInterval nodes: in the main worker the limit check, then (while the search
 // goes on) the input hook, if one is installed; a helper publishes its counters.

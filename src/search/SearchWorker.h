@@ -13,6 +13,7 @@
 #include "core/UTypes.h"
 #include "eval/UnitEval.h"
 #include "eval/Wdl.h"
+#include "search/SearchLimits.h"
 #include "search/SearchReport.h"
 #include "search/UnitHash.h"
 #include "search/UnitHistory.h"
@@ -133,6 +134,18 @@ class TSearchWorker : public TEvaluator {
 
     // Where the reports go: the reporter the front end installs, else nobody (SilentReporter).
     TSearchReporter* Reporter;
+
+    // ---- what the search reads beside the worker ----
+    // The pool's workers share the globals; a standalone worker (a tool's independent search on a thread
+    // of its own) points them at its own and keeps its own clock and node count.
+    TSearchLimits* Limits = &SearchLimits;
+    std::atomic<bool>* Stop = &StopSearch;
+    THashTable* Table = &SharedHash;
+    bool Standalone = false;
+    uint64_t ClockStartMs = 0;  // a standalone worker's search start
+    // Milliseconds since the search started, and its nodes (over all threads for the pool's searches).
+    uint64_t SearchElapsedMs() const;
+    uint64_t SearchNodes() const;
 
   private:
     void GenerateScoredCaptures(TMoveList& list, TPlyInfo& p) const;

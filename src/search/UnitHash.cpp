@@ -7,9 +7,10 @@
 
 #include "platform/Memory.h"
 
-THashSlot* HashTable = nullptr;
-uint64_t HashMask = 0;
-int32_t HashAge = 0;
+THashTable SharedHash;
+THashSlot*& HashTable = SharedHash.Slots;
+uint64_t& HashMask = SharedHash.Mask;
+int32_t& HashAge = SharedHash.Age;
 
 namespace {
 
@@ -17,9 +18,6 @@ constexpr int64_t ENTRIES_PER_MB = 65536;
 constexpr int64_t BUCKETS_PER_MB = 16384;
 constexpr int32_t MIN_HASH_MB = 16;
 constexpr int32_t MAX_HASH_MB = 8192;
-
-size_t HashBytes = 0;  // the size of the block HashTable points to
-int32_t HashMb = 0;    // and in megabytes (0: no table)
 
 inline uint64_t PackData(const THashEntry& e) {
     return static_cast<uint64_t>(static_cast<uint16_t>(e.move)) |
@@ -39,30 +37,30 @@ inline THashEntry Unpack(uint64_t check, uint64_t data) {
     return e;
 }
 
-inline THashEntry Load(const THashSlot& slot) {
+inline THashEntry LoadSlot(const THashSlot& slot) {
     return Unpack(slot.Check.load(std::memory_order_relaxed), slot.Data.load(std::memory_order_relaxed));
 }
 
-inline void Save(THashSlot& slot, const THashEntry& e) {
+inline void SaveSlot(THashSlot& slot, const THashEntry& e) {
     const uint64_t data = PackData(e);
     slot.Data.store(data, std::memory_order_relaxed);
     slot.Check.store(static_cast<uint64_t>(e.key) ^ data, std::memory_order_relaxed);
 }
 
 // A full bucket gives up its entry with the least depth, counting each search of age as 2 plies.
-inline int ReplaceScore(const THashEntry& e) {
-    int ageDiff = HashAge - (e.typ & AGE_MASK);
+inline int ReplaceScore(const THashEntry& e, int32_t age) {
+    int ageDiff = age - (e.typ & AGE_MASK);
     return e.depth - 2 * (ageDiff < 0 ? -ageDiff : ageDiff);
 }
 
 }  // namespace
 
-bool ResizeHash(int32_t sizeMb) {
+bool THashTable::Resize(int32_t sizeMb) {
     // Callers pass a power of two in range; anything else is brought to the nearest valid size below.
     int32_t mb = MIN_HASH_MB;
     while (mb < MAX_HASH_MB && mb * 2 <= sizeMb) mb *= 2;
-    if (HashTable != nullptr && mb == HashMb) {
-        ClearHash();
+    if (Slots != nullptr && mb == Mb) {
+        Clear();
         return true;
     }
     // One spare entry beyond the last bucket. The new table is made before the old one goes, so that a
@@ -70,36 +68,42 @@ bool ResizeHash(int32_t sizeMb) {
     const size_t bytes = static_cast<size_t>(mb * ENTRIES_PER_MB + 1) * sizeof(THashSlot);
     void* block = AllocateZeroedBlock(bytes);
     if (block == nullptr) return false;
-    FreeZeroedBlock(HashTable, HashBytes);
-    HashTable = static_cast<THashSlot*>(block);
-    HashBytes = bytes;
-    HashMb = mb;
-    HashMask = static_cast<uint64_t>(mb * BUCKETS_PER_MB - 1);
+    FreeZeroedBlock(Slots, Bytes);
+    Slots = static_cast<THashSlot*>(block);
+    Bytes = bytes;
+    Mb = mb;
+    Mask = static_cast<uint64_t>(mb * BUCKETS_PER_MB - 1);
     return true;
 }
 
-void ClearHash() {
-    if (HashTable != nullptr) ZeroBlock(HashTable, HashBytes);
+void THashTable::Free() {
+    FreeZeroedBlock(Slots, Bytes);
+    Slots = nullptr;
+    Bytes = 0;
+    Mb = 0;
+    Mask = 0;
 }
 
-int32_t HashSizeMb() { return HashMb; }
+void THashTable::Clear() {
+    if (Slots != nullptr) ZeroBlock(Slots, Bytes);
+}
 
-THashEntry LoadHashEntry(int64_t index) { return Load(HashTable[index]); }
+THashEntry THashTable::Load(int64_t index) const { return LoadSlot(Slots[index]); }
 
-void SaveHashEntry(int64_t index, const THashEntry& entry) { Save(HashTable[index], entry); }
+void THashTable::Save(int64_t index, const THashEntry& entry) { SaveSlot(Slots[index], entry); }
 
-int64_t ProbeHash(_hash key, THashEntry& entry) {
-    if (HashTable == nullptr) return -1;
-    int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & HashMask) * 4);
+int64_t THashTable::Probe(_hash key, THashEntry& entry) {
+    if (Slots == nullptr) return -1;
+    int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & Mask) * 4);
     for (int64_t i = first; i < first + 4; i++) {
-        THashEntry e = Load(HashTable[i]);
+        THashEntry e = LoadSlot(Slots[i]);
         if (e.key == key) {
             assert(HashBound(e) != BOUND_NONE);  // every stored entry carries a bound
-            const uint8_t typ = static_cast<uint8_t>(HashBound(e) | (HashAge & AGE_MASK));
+            const uint8_t typ = static_cast<uint8_t>(HashBound(e) | (Age & AGE_MASK));
             // Rewritten only when the age changes: other threads' copies of the line stay valid.
             if (typ != e.typ) {
                 e.typ = typ;
-                Save(HashTable[i], e);
+                SaveSlot(Slots[i], e);
             }
             entry = e;
             return i;
@@ -108,24 +112,24 @@ int64_t ProbeHash(_hash key, THashEntry& entry) {
     return -1;
 }
 
-void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval) {
+void THashTable::Store(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval) {
     // A stored entry carries a bound and scores within the 16-bit fields (depth is capped below).
     assert(bound >= BOUND_LOWER && bound <= BOUND_EXACT);
     assert(value >= -INFINITE_SCORE && value <= INFINITE_SCORE);
     assert(eval >= -INFINITE_SCORE && eval <= INFINITE_SCORE);
-    if (HashTable == nullptr) return;
-    THashSlot* bucket = &HashTable[(static_cast<uint64_t>(key) & HashMask) * 4];
+    if (Slots == nullptr) return;
+    THashSlot* bucket = &Slots[(static_cast<uint64_t>(key) & Mask) * 4];
     int slot = -1;
     int candidate = 0;
     int candidateScore = 0;
     THashEntry e;
     for (int i = 0; i < 4; i++) {
-        e = Load(bucket[i]);
+        e = LoadSlot(bucket[i]);
         if (e.key == key || e.key == 0) {
             slot = i;
             break;
         }
-        const int score = ReplaceScore(e);
+        const int score = ReplaceScore(e, Age);
         if (i == 0 || score < candidateScore) {
             candidate = i;
             candidateScore = score;
@@ -133,7 +137,7 @@ void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove mov
     }
     if (slot < 0) {
         slot = candidate;
-        e = Load(bucket[slot]);
+        e = LoadSlot(bucket[slot]);
     }
 
     // A store without a move keeps the move already known for the same position.
@@ -141,7 +145,7 @@ void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove mov
     if (move != 0 || e.key != key) e.move = static_cast<int16_t>(static_cast<uint16_t>(move & 0xFFFF));
     // A much shallower inexact result does not overwrite a deeper one of the same position.
     if (e.key == key && depth <= e.depth - 4 && bound != BOUND_EXACT) {
-        if (e.move != oldMove) Save(bucket[slot], e);
+        if (e.move != oldMove) SaveSlot(bucket[slot], e);
         return;
     }
 
@@ -150,17 +154,16 @@ void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove mov
     if (depth < -128) depth = -128;
     e.value = static_cast<int16_t>(value);
     e.depth = static_cast<int8_t>(depth);
-    e.typ = static_cast<uint8_t>((HashAge & AGE_MASK) | (bound & BOUND_MASK));
+    e.typ = static_cast<uint8_t>((Age & AGE_MASK) | (bound & BOUND_MASK));
     e.key = key;
     e.eval = static_cast<int16_t>(eval);
-    Save(bucket[slot], e);
+    SaveSlot(bucket[slot], e);
 }
 
-int32_t HashFull() {
-    if (HashTable == nullptr) return 0;
+int32_t THashTable::Full() const {
+    if (Slots == nullptr) return 0;
     int32_t count = 0;
     for (int i = 0; i < 1000; i++)
-        if (((HashTable[i].Data.load(std::memory_order_relaxed) >> 56) & 0xFC) == static_cast<uint64_t>(HashAge))
-            count++;
+        if (((Slots[i].Data.load(std::memory_order_relaxed) >> 56) & 0xFC) == static_cast<uint64_t>(Age)) count++;
     return count;
 }

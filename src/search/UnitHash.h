@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/UTypes.h"
@@ -47,15 +48,43 @@ struct THashSlot {
 };
 static_assert(sizeof(THashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_free);
 
-extern THashSlot* HashTable;  // HASH_SIZE * 65536 + 1 entries
-extern uint64_t HashMask;     // number of buckets - 1
-// The age stamped into every entry stored: 0, 4, ... 252, advanced by every search, so that an entry of
-// an older search is replaced first. Written between searches only.
-extern int32_t HashAge;
+// One table: its slots (Mask + 1 buckets of four, plus one spare entry), size and age. The engine's
+// searches share SharedHash; a tool running independent searches on several threads gives each its own.
+struct THashTable {
+    THashSlot* Slots = nullptr;
+    uint64_t Mask = 0;  // number of buckets - 1
+    // The age stamped into every entry stored: 0, 4, ... 252, advanced by every search, so that an entry
+    // of an older search is replaced first. Written between searches only.
+    int32_t Age = 0;
+    size_t Bytes = 0;  // the size of the block Slots points to
+    int32_t Mb = 0;    // and in megabytes (0: no table)
 
-// The entry in slot index, decoded (a torn slot decodes to a key no position has).
-THashEntry LoadHashEntry(int64_t index);
-void SaveHashEntry(int64_t index, const THashEntry& entry);
+    // Makes the table sizeMb megabytes (a power of two, 16..8192) and empty; a table of that size already
+    // there is only emptied. False when the system has no block that large: the old table stays as it was.
+    bool Resize(int32_t sizeMb);
+    // Gives the block back; the table is then empty and has no size.
+    void Free();
+    // Empties the table without making it anew.
+    void Clear();
+    // The entry in slot index, decoded (a torn slot decodes to a key no position has).
+    THashEntry Load(int64_t index) const;
+    void Save(int64_t index, const THashEntry& entry);
+    // Index of the entry holding key (refreshing its age), or -1; on a hit entry is a copy of it.
+    int64_t Probe(_hash key, THashEntry& entry);
+    // Stores into the key's bucket, replacing the shallowest / oldest entry when the bucket is full.
+    void Store(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval);
+    // Per mille of the first 1000 entries stamped with the current age.
+    int32_t Full() const;
+};
+
+extern THashTable SharedHash;
+// The shared table's fields under their old names.
+extern THashSlot*& HashTable;
+extern uint64_t& HashMask;
+extern int32_t& HashAge;
+
+inline THashEntry LoadHashEntry(int64_t index) { return SharedHash.Load(index); }
+inline void SaveHashEntry(int64_t index, const THashEntry& entry) { SharedHash.Save(index, entry); }
 
 // The stored 16 bits taken as unsigned, so the hash move of a capture equals the generated capture.
 inline TMove HashMove(const THashEntry& e) { return static_cast<TMove>(static_cast<uint16_t>(e.move)); }
@@ -72,16 +101,13 @@ inline int32_t ValueFromHash(int32_t v, int32_t ply) {
     return v;
 }
 
-// Makes the table sizeMb megabytes (a power of two, 16..8192) and empty; a table of that size already
-// there is only emptied. False when the system has no block that large: the old table stays as it was.
-bool ResizeHash(int32_t sizeMb);
-// Empties the table without making it anew.
-void ClearHash();
+// The shared table's operations.
+inline bool ResizeHash(int32_t sizeMb) { return SharedHash.Resize(sizeMb); }
+inline void ClearHash() { SharedHash.Clear(); }
 // The table's size in megabytes, 0 while there is none.
-int32_t HashSizeMb();
-// Index of the entry holding key (refreshing its age), or -1; on a hit entry is a copy of it.
-int64_t ProbeHash(_hash key, THashEntry& entry);
-// Stores into the key's bucket, replacing the shallowest / oldest entry when the bucket is full.
-void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval);
-// Per mille of the first 1000 entries stamped with the current age.
-int32_t HashFull();
+inline int32_t HashSizeMb() { return SharedHash.Mb; }
+inline int64_t ProbeHash(_hash key, THashEntry& entry) { return SharedHash.Probe(key, entry); }
+inline void StoreHash(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval) {
+    SharedHash.Store(key, value, depth, bound, move, eval);
+}
+inline int32_t HashFull() { return SharedHash.Full(); }

@@ -150,7 +150,7 @@ namespace {
 
 // Whether a report held back for delay milliseconds after the search start is due (a negative delay never
 // holds one back).
-bool DelayPassed(int32_t delay) { return delay < 0 || ElapsedMs() >= static_cast<uint64_t>(delay); }
+bool DelayPassed(uint64_t elapsed, int32_t delay) { return delay < 0 || elapsed >= static_cast<uint64_t>(delay); }
 
 }  // namespace
 
@@ -164,8 +164,8 @@ bool TSearchWorker::MateEndsSearch(int32_t score) {
 namespace {
 
 // `go mate N`: a mate in N moves or fewer for the side to move has been found.
-bool MateLimitReached(int32_t score) {
-    return SearchLimits.MateLimit > 0 && score > MATE_BOUND && (MATE_SCORE - score + 1) / 2 <= SearchLimits.MateLimit;
+bool MateLimitReached(const TSearchLimits& limits, int32_t score) {
+    return limits.MateLimit > 0 && score > MATE_BOUND && (MATE_SCORE - score + 1) / 2 <= limits.MateLimit;
 }
 
 }  // namespace
@@ -175,8 +175,8 @@ void TSearchWorker::RestrictRootMoves() {
     int kept = 0;
     for (int i = 0; i < RootMoveCount; i++) {
         const TMove m = EntryMove(RootMoves.Entries[i]);
-        const TMove* first = SearchLimits.SearchMoves;
-        const TMove* end = first + SearchLimits.SearchMoveCount;
+        const TMove* first = Limits->SearchMoves;
+        const TMove* end = first + Limits->SearchMoveCount;
         if (std::find(first, end, m) != end) RootMoves.Entries[kept++] = RootMoves.Entries[i];
     }
     if (kept > 0) RootMoveCount = kept;
@@ -203,7 +203,7 @@ TMove TSearchWorker::PonderMove(TMove best) {
     if (RootPV.Length >= 2 && RootPV.Moves[1] == best) reply = LegalMoveWithCode(RootPV.Moves[2]);
     if (reply == 0) {
         THashEntry e;
-        if (ProbeHash(Position.Key, e) >= 0) reply = LegalMoveWithCode(HashMove(e));
+        if (Table->Probe(Position.Key, e) >= 0) reply = LegalMoveWithCode(HashMove(e));
     }
     UnmakeMove(best, undo);
     return reply;
@@ -261,7 +261,7 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
     int32_t ttValue = NO_SCORE, ttEval = NO_SCORE;
     int bound = 0;
     THashEntry e;
-    const int64_t idx = ProbeHash(Position.Key, e);
+    const int64_t idx = Table->Probe(Position.Key, e);
     if (idx >= 0) {
         ttMove = HashMove(e);
         ttValue = ValueFromHash(e.value, ply);
@@ -337,7 +337,7 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
                     bestMove = m;
                     alpha = value;
                 } else {
-                    StoreHash(Position.Key, ValueToHash(value, ply), ttDepth, BOUND_LOWER, m, staticEval);
+                    Table->Store(Position.Key, ValueToHash(value, ply), ttDepth, BOUND_LOWER, m, staticEval);
                     return value;
                 }
             }
@@ -349,7 +349,7 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
     const int storeBound = bestValue >= beta                  ? BOUND_LOWER
                            : (pvNode && bestValue > oldAlpha) ? BOUND_EXACT
                                                               : BOUND_UPPER;
-    StoreHash(Position.Key, ValueToHash(bestValue, ply), ttDepth, storeBound, bestMove, staticEval);
+    Table->Store(Position.Key, ValueToHash(bestValue, ply), ttDepth, storeBound, bestMove, staticEval);
     return bestValue;
 }
 
@@ -376,7 +376,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
     }
 
     const bool inCheck = InCheck();
-    if (StopSearch || ply >= MAX_PLY || IsFiftyMoveDraw() || IsRepetition(ply))
+    if (*Stop || ply >= MAX_PLY || IsFiftyMoveDraw() || IsRepetition(ply))
         return (ply >= MAX_PLY && !inCheck) ? Evaluate() : 0;
 
     // Mate distance: no line from here can beat being mated right now.
@@ -394,7 +394,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
     bool ttHit = false;
     {
         THashEntry e;
-        if (ProbeHash(posKey, e) >= 0) {
+        if (Table->Probe(posKey, e) >= 0) {
             ttHit = true;
             ttMove = HashMove(e);
             ttValue = ValueFromHash(e.value, ply);
@@ -432,7 +432,8 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
         if (ProbeWdl(Position, ply, tbValue, tbBound)) {
             TbHits++;
             if (tbBound == BOUND_EXACT || (tbBound == BOUND_LOWER ? tbValue >= beta : tbValue <= alpha)) {
-                StoreHash(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, MAX_HASH_DEPTH), tbBound, 0, NO_SCORE);
+                Table->Store(posKey, ValueToHash(tbValue, ply), std::min(depth + 6, MAX_HASH_DEPTH), tbBound, 0,
+                             NO_SCORE);
                 return tbValue;
             }
             if (pvNode && tbBound == BOUND_LOWER) {
@@ -542,7 +543,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
                     AlphaBeta(pvNode, alpha, beta, depth - IID_REDUCTION, ply, pv, true, excludedMove, cutNode);
                 if (v != NO_SCORE) {
                     THashEntry e;
-                    ttHit = ProbeHash(posKey, e) >= 0;
+                    ttHit = Table->Probe(posKey, e) >= 0;
                     if (ttHit) {
                         ttMove = HashMove(e);
                         ttValue = ValueFromHash(e.value, ply);
@@ -677,7 +678,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
         }
 
         UnmakeMove(m, undo);
-        if (StopSearch) return 0;
+        if (*Stop) return 0;
 
         if (value > bestValue) {
             bestValue = value;
@@ -708,7 +709,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
     bestValue = std::min(bestValue, tbCeiling);
     if (excludedMove == 0) {
         const int storeBound = bestValue >= beta ? BOUND_LOWER : (pvNode && bestMove != 0) ? BOUND_EXACT : BOUND_UPPER;
-        StoreHash(posKey, ValueToHash(bestValue, ply), depth, storeBound, bestMove, staticEval);
+        Table->Store(posKey, ValueToHash(bestValue, ply), depth, storeBound, bestMove, staticEval);
     }
     return bestValue;
 }
@@ -753,7 +754,8 @@ int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, in
         const TMove m = EntryMove(RootMoves.Entries[j]);
         const int moveNumber = j - first + 1;  // among the moves this search tries
         SearchPly = 0;
-        if (IsMain() && DelayPassed(Reporter->CurrentMoveDelayMs())) Reporter->CurrentMove(IterationDepth, j + 1, m);
+        if (IsMain() && DelayPassed(SearchElapsedMs(), Reporter->CurrentMoveDelayMs()))
+            Reporter->CurrentMove(IterationDepth, j + 1, m);
 
         const bool givesCheck = GivesCheck(m, ci);
         const int extension = (givesCheck && ((ci.DcCandidates & SquareBB(MoveFrom(m))) || SeeSign(m) >= 0)) ? 1 : 0;
@@ -781,12 +783,12 @@ int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, in
             }
             if (doFull) value = -AlphaBeta(false, -alpha - 1, -alpha, newDepth, 2, child, false, 0, true);
             if (value > alpha) {
-                if (IsMain()) SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+                if (IsMain()) Limits->TimeLimit = Limits->ExtendedTimeLimit;
                 value = -AlphaBeta(true, -beta, -alpha, newDepth, 2, child, false, 0, false);
             }
         }
         UnmakeMove(m, undo);
-        if (StopSearch) break;
+        if (*Stop) break;
 
         // The best line's globals hold its last completed candidate; the other lines only their own pv.
         if (moveNumber == 1 || value > alpha) {
@@ -809,7 +811,7 @@ int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, in
         if (IsQuiet(m) && m != bestMove) quiets[++quietCount] = m;
     }
 
-    if (StopSearch) return 0;
+    if (*Stop) return 0;
     if (bestMove != 0 && IsQuiet(bestMove))
         UpdateQuietStats(bestMove, 0, depth, 1, quietCount, quiets, bestValue - beta);
     return bestValue;
@@ -834,7 +836,7 @@ int32_t TSearchWorker::SearchLine(int first, int32_t score, TPv& line, TMove& ro
             reportFailLow = false;
         }
         score = RootSearch(alpha, beta, d, RootMoveCount, line, rootBest, first);
-        if (StopSearch) return score;
+        if (*Stop) return score;
         if (rootBest != 0) {
             if (first == 0) {
                 BestMove = rootBest;
@@ -848,12 +850,12 @@ int32_t TSearchWorker::SearchLine(int first, int32_t score, TPv& line, TMove& ro
             beta = (alpha + beta) / 2;
             alpha = std::max(score - delta, -INFINITE_SCORE);
             // The deadline is the main thread's: a failing iteration gets the extended one.
-            if (IsMain()) SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+            if (IsMain()) Limits->TimeLimit = Limits->ExtendedTimeLimit;
         } else if (score >= beta) {
             failHighCount++;
             if (report) PrintInfo(score, line, INFO_LOWER, lineNumber);
             beta = std::min(score + delta, INFINITE_SCORE);
-            if (IsMain()) SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit;
+            if (IsMain()) Limits->TimeLimit = Limits->ExtendedTimeLimit;
         } else {
             return score;
         }
@@ -887,7 +889,7 @@ bool TSearchWorker::SearchLines(int lines) {
         TPv& pv = k == 0 ? RootPV : line.Pv;
         TMove lineBest = 0;
         line.Score = SearchLine(k, line.Score, pv, lineBest, false, k + 1);
-        if (StopSearch) return false;
+        if (*Stop) return false;
         if (k == 0) line.Pv = RootPV;
     }
     SortLines(lines);
@@ -903,6 +905,10 @@ bool TSearchWorker::SearchLines(int lines) {
     }
     return true;
 }
+
+uint64_t TSearchWorker::SearchElapsedMs() const { return Standalone ? MonotonicMs() - ClockStartMs : ElapsedMs(); }
+
+uint64_t TSearchWorker::SearchNodes() const { return Standalone ? NodeCount : TotalNodes(); }
 
 void TSearchWorker::IterativeDeepening() {
     // The root is depth 0 of the recorded changes, however long the game before it.
@@ -921,16 +927,16 @@ void TSearchWorker::IterativeDeepening() {
     int32_t score = NO_SCORE;
     TMove previousBest = 0, rootBest = 0;
 
-    while (IterationDepth < SearchLimits.DepthLimit) {
+    while (IterationDepth < Limits->DepthLimit) {
         IterationDepth++;
         // Helpers spread over the depths: one that half of the threads already search is left to them.
-        if (!IsMain() && IterationDepth < SearchLimits.DepthLimit && HelperSkipsDepth(IterationDepth)) continue;
+        if (!IsMain() && IterationDepth < Limits->DepthLimit && HelperSkipsDepth(IterationDepth)) continue;
         const TIterationClaim claim(IterationDepth);
         if (lines == 1) {
             // With MultiPV above 1 even a single line says that it is line 1.
             const int lineNumber = MultiPV > 1 ? 1 : 0;
             score = SearchLine(0, score, RootPV, rootBest, true, lineNumber);
-            if (StopSearch) return;
+            if (*Stop) return;
             PrintInfo(score, RootPV, INFO_EXACT, lineNumber);
         } else {
             if (!SearchLines(lines)) return;
@@ -942,14 +948,13 @@ void TSearchWorker::IterativeDeepening() {
         // The clock and the end of the search are the main thread's; helpers search on until it stops them.
         if (!IsMain()) continue;
 
-        SearchLimits.TimeLimit =
-            rootBest == previousBest ? SearchLimits.NormalTimeLimit : SearchLimits.ExtendedTimeLimit;
+        Limits->TimeLimit = rootBest == previousBest ? Limits->NormalTimeLimit : Limits->ExtendedTimeLimit;
         previousBest = rootBest;
-        if (SearchLimits.TimeLimit != SearchLimits.ExtendedTimeLimit &&
-            static_cast<double>(ElapsedMs()) > 0.7 * SearchLimits.TimeLimit)
+        if (Limits->TimeLimit != Limits->ExtendedTimeLimit &&
+            static_cast<double>(SearchElapsedMs()) > 0.7 * Limits->TimeLimit)
             return;
-        if (MateEndsSearch(score) || MateLimitReached(score)) return;
-        if (SearchLimits.SoftNodeLimit != 0 && TotalNodes() >= SearchLimits.SoftNodeLimit) return;
+        if (MateEndsSearch(score) || MateLimitReached(*Limits, score)) return;
+        if (Limits->SoftNodeLimit != 0 && SearchNodes() >= Limits->SoftNodeLimit) return;
     }
 }
 
@@ -979,11 +984,11 @@ int32_t InternalScore(const TPosition& position, int32_t centipawns) {
 // The table's move for the current position, read without touching the entry (the search must not see
 // that a line was shown); 0 when there is none.
 TMove TSearchWorker::TableMove() const {
-    if (HashTable == nullptr) return 0;
+    if (Table->Slots == nullptr) return 0;
     const _hash key = Position.Key;
-    const int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & HashMask) * 4);
+    const int64_t first = static_cast<int64_t>((static_cast<uint64_t>(key) & Table->Mask) * 4);
     for (int64_t i = first; i < first + 4; i++) {
-        const THashEntry e = LoadHashEntry(i);
+        const THashEntry e = Table->Load(i);
         if (e.key == key) return HashMove(e);
     }
     return 0;
@@ -1068,11 +1073,11 @@ void TSearchWorker::ReportLine(int32_t score, const TPv& searched, int kind, int
                     .Win = wdl.Win,
                     .Draw = wdl.Draw,
                     .Loss = wdl.Loss,
-                    .TimeMs = ElapsedMs(),
-                    .Nodes = TotalNodes(),
+                    .TimeMs = SearchElapsedMs(),
+                    .Nodes = SearchNodes(),
                     .HasTbHits = TbLargest > 0,
-                    .TbHits = TbLargest > 0 ? TotalTbHits() : 0,
-                    .HashFull = final ? HashFull() : 0});
+                    .TbHits = TbLargest > 0 ? (Standalone ? TbHits : TotalTbHits()) : 0,
+                    .HashFull = final ? Table->Full() : 0});
 }
 
 void TSearchWorker::PrintInfo(int32_t score, const TPv& line, int kind, int multiPv) {
@@ -1081,7 +1086,7 @@ void TSearchWorker::PrintInfo(int32_t score, const TPv& line, int kind, int mult
     // interface has a score for every move.
     const bool final = kind == INFO_FINAL;
     if (score > MATE_BOUND || score < -MATE_BOUND) kind = INFO_MATE;
-    if (kind <= INFO_UPPER && !DelayPassed(Reporter->InfoDelayMs())) return;
+    if (kind <= INFO_UPPER && !DelayPassed(SearchElapsedMs(), Reporter->InfoDelayMs())) return;
     // The lines after the best one have no repeat check and no record as the last line.
     if (multiPv > 1) {
         ReportLine(score, line, kind, multiPv);
@@ -1177,8 +1182,9 @@ void RunSearch() {
     SearchLimits.SearchMoveCount = 0;
 }
 
-void MakeGameMove(TMove move, TUndoInfo& undo) {
-    TSearchWorker& game = MainWorker();
+void MakeGameMove(TMove move, TUndoInfo& undo) { MakeGameMove(MainWorker(), move, undo); }
+
+void MakeGameMove(TSearchWorker& game, TMove move, TUndoInfo& undo) {
     const _hash keyBefore = game.Position.Key;
     game.SaveState(undo);
     game.MakeMove(move, undo, true);

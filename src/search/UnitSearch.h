@@ -9,9 +9,6 @@
 #include "search/SearchLimits.h"
 #include "search/SearchWorker.h"
 
-// Shared by all search threads: the search must unwind at once.
-extern std::atomic<bool> StopSearch;
-
 // UCI option Ponder: bestmove names the reply the engine expects.
 extern bool PonderOption;
 // UCI option UCI_ShowWDL: info lines with a score carry the win/draw/loss estimate after it.
@@ -38,6 +35,8 @@ void InitSearchTables();
 // Plays a move of the game itself (not inside a search), so that the next search's root knows the
 // position before it for repetitions; undo is filled for taking the move back.
 void MakeGameMove(TMove move, TUndoInfo& undo);
+// The same on another worker.
+void MakeGameMove(TSearchWorker& game, TMove move, TUndoInfo& undo);
 
 // Searches the current position on the main worker (and the helpers) with the limits in SearchLimits;
 // prints info lines and bestmove.

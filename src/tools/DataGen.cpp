@@ -1,12 +1,14 @@
 #include "tools/DataGen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,9 +144,9 @@ void PrintProgress() {
 }
 
 // A start unusable for a game: no legal move or neither side can mate.
-bool UsableStart() {
+bool UsableStart(TSearchWorker& w) {
     TMoveList list;
-    return Game().GenerateLegal(0, list) > 0 && !InsufficientMaterial();
+    return w.GenerateLegal(0, list) > 0 && !InsufficientMaterial(w.Position);
 }
 
 bool LoadOpenings() {
@@ -168,7 +170,7 @@ bool LoadOpenings() {
             continue;
         }
         SetupPosition(line, false);
-        if (UsableStart()) OpeningFens.push_back(line);
+        if (UsableStart(Game())) OpeningFens.push_back(line);
     }
     SetupPosition(StartFen, false);
     if (OpeningFens.empty()) std::fprintf(stderr, "datagen: no usable FEN in %s\n", Options.Openings.c_str());
@@ -177,16 +179,49 @@ bool LoadOpenings() {
 
 }  // namespace
 
+bool SetWorkerPosition(TSearchWorker& w, const std::string& fen) {
+    if (!w.Standalone) return SetupPosition(fen, false);
+    if (Trim(fen).empty()) return false;
+    const bool accepted = w.SetFen(fen, false);
+    w.ResetRootKeys(w.Position.Key);
+    return accepted;
+}
+
+void NewWorkerGame(TSearchWorker& w) {
+    if (!w.Standalone) {
+        NewGame();
+        return;
+    }
+    SetWorkerPosition(w, StartFen);
+    w.Table->Clear();
+    w.Table->Age = 0;
+    w.ClearHistory();
+    w.Limits->TimeLimit = 0;
+}
+
+TStandaloneSearch::TStandaloneSearch() : Worker(std::make_unique<TSearchWorker>(0)) {
+    Worker->Standalone = true;
+    Worker->Limits = &Limits;
+    Worker->Stop = &Stop;
+    Worker->Table = &Table;
+}
+
+TStandaloneSearch::~TStandaloneSearch() { Table.Free(); }
+
 TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score) {
-    SearchLimits.TimeLimit = SearchLimits.ExtendedTimeLimit = SearchLimits.NormalTimeLimit = NO_TIME_LIMIT;
-    SearchLimits.NodeLimit = hardNodes;
-    SearchLimits.SoftNodeLimit = softNodes;
-    SearchLimits.DepthLimit = MAX_DEPTH;
-    TSearchWorker& worker = MainWorker();
+    return SearchAtNodeBudget(MainWorker(), softNodes, hardNodes, score);
+}
+
+TMove SearchAtNodeBudget(TSearchWorker& worker, uint64_t softNodes, uint64_t hardNodes, int32_t& score) {
+    TSearchLimits& limits = *worker.Limits;
+    limits.TimeLimit = limits.ExtendedTimeLimit = limits.NormalTimeLimit = NO_TIME_LIMIT;
+    limits.NodeLimit = hardNodes;
+    limits.SoftNodeLimit = softNodes;
+    limits.DepthLimit = MAX_DEPTH;
     PrepareSearch(worker);
-    worker.RootMoveCount = Game().GenerateLegal(0, worker.RootMoves);
+    worker.RootMoveCount = worker.GenerateLegal(0, worker.RootMoves);
     worker.IterativeDeepening();
-    SearchLimits.SoftNodeLimit = 0;
+    limits.SoftNodeLimit = 0;
     score = worker.BestScore;
     return worker.BestMove != 0 ? worker.BestMove : EntryMove(worker.RootMoves.Entries[0]);
 }
@@ -194,26 +229,27 @@ TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score)
 namespace {
 
 // A game from an opening of MakeOpening's; false if no usable opening came.
-bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
+bool PlayGame(TSearchWorker& w, TRandom& rng, std::vector<TDataRecord>& records) {
     records.clear();
-    NewGame();
+    NewWorkerGame(w);
     const TOpeningRules rules{OpeningFens, Options.RandomMin, Options.RandomMax, Options.MaxOpeningScore,
                               Options.Nodes};
     int plies = 0;
-    if (!MakeOpening(rng, rules, plies)) return false;
+    if (!MakeOpening(w, rng, rules, plies)) return false;
     TGameRules game;
+    game.Worker = &w;
     StartGameRules(game);
     game.Ply = plies;
 
     int result = RESULT_DRAW;
     for (;;) {
         int32_t score = 0;
-        const TMove move = SearchAtNodeBudget(Options.Nodes, Options.HardNodes, score);
+        const TMove move = SearchAtNodeBudget(w, Options.Nodes, Options.HardNodes, score);
         const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
         // Quiet positions only: in check, a capture or promotion as the best move, or a mate score make
         // a label that the position alone does not explain.
-        if (Game().Position.Checkers == 0 && (move & 0xF000u) == 0 && !mateScore) {
-            TDataRecord r = EncodePosition();
+        if (w.Position.Checkers == 0 && (move & 0xF000u) == 0 && !mateScore) {
+            TDataRecord r = EncodePosition(w);
             r.Score = static_cast<int16_t>(score);
             r.Ply = static_cast<uint16_t>(game.Ply);
             records.push_back(r);
@@ -229,6 +265,12 @@ bool PlayGame(TRandom& rng, std::vector<TDataRecord>& records) {
 }
 
 int RunWorker(int index) {
+    TStandaloneSearch search;
+    if (!search.Table.Resize(Options.HashMb)) {
+        std::fprintf(stderr, "datagen worker %d: no memory for a table of %d MB\n", index, Options.HashMb);
+        return 1;
+    }
+    TSearchWorker& w = *search.Worker;
     const std::string path = WorkerPath(index);
     const TDataFileHeader header =
         MakeDataHeader(DATA_SOURCE_SELFPLAY, Options.Network ? DATA_EVAL_NETWORK : DATA_EVAL_HANDMADE);
@@ -245,7 +287,7 @@ int RunWorker(int index) {
     uint64_t games = 0, positions = 0, failedStarts = 0;
     std::vector<TDataRecord> records;
     while ((Options.Games == 0 || games < Options.Games) && (Options.Positions == 0 || positions < Options.Positions)) {
-        if (!PlayGame(rng, records)) {
+        if (!PlayGame(w, rng, records)) {
             if (++failedStarts >= DATAGEN_MAX_FAILED_OPENINGS) {
                 std::fprintf(stderr, "datagen worker %d: no usable opening in %llu tries\n", index,
                              static_cast<unsigned long long>(failedStarts));
@@ -276,35 +318,42 @@ int RunWorker(int index) {
 }  // namespace
 
 bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies) {
-    SetupPosition(rules.Book.empty() ? StartFen : rules.Book[rng.Below(static_cast<int>(rules.Book.size()))], false);
+    return MakeOpening(MainWorker(), rng, rules, plies);
+}
+
+bool MakeOpening(TSearchWorker& w, TRandom& rng, const TOpeningRules& rules, int& plies) {
+    SetWorkerPosition(w, rules.Book.empty() ? StartFen : rules.Book[rng.Below(static_cast<int>(rules.Book.size()))]);
     plies = rules.RandomMin + rng.Below(rules.RandomMax - rules.RandomMin + 1);
     for (int i = 0; i < plies; ++i) {
         TMoveList list;
-        const int n = Game().GenerateLegal(0, list);
+        const int n = w.GenerateLegal(0, list);
         if (n == 0) return false;
         const TMove m = EntryMove(list.Entries[rng.Below(n)]);
         TCheckInfo ci;
-        Game().InitCheckInfo(ci);
+        w.InitCheckInfo(ci);
         TUndoInfo undo;
-        Game().SaveState(undo);
-        Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
+        w.SaveState(undo);
+        w.MakeMove(m, undo, w.GivesCheck(m, ci));
     }
     // Resets the game's record to the opening, so its keys do not count toward a repetition.
-    if (!SetupPosition(Game().GetFen(), false) || !UsableStart()) return false;
+    if (!SetWorkerPosition(w, w.GetFen()) || !UsableStart(w)) return false;
     int32_t score = 0;
-    SearchAtNodeBudget(rules.CheckNodes, rules.CheckNodes * DATAGEN_HARD_NODE_FACTOR, score);
+    SearchAtNodeBudget(w, rules.CheckNodes, rules.CheckNodes * DATAGEN_HARD_NODE_FACTOR, score);
     return std::abs(score) <= rules.MaxScore;
 }
 
-TDataRecord EncodePosition() {
+TDataRecord EncodePosition() { return EncodePosition(MainWorker()); }
+
+TDataRecord EncodePosition(const TSearchWorker& w) {
+    const TPosition& p = w.Position;
     TDataRecord r{};
-    r.Occupied = Game().Position.Occupied;
+    r.Occupied = p.Occupied;
     int i = 0;
-    for (uint64_t b = Game().Position.Occupied; b && i < 32; b &= b - 1, ++i)
-        r.Pieces[i / 2] |= static_cast<uint8_t>(Game().Position.Board[Lsb(b)] << (4 * (i % 2)));
-    r.SideToMove = static_cast<uint8_t>(Game().Position.SideToMove);
-    r.Rule50 = static_cast<uint8_t>(std::clamp(Game().Position.Rule50, 0, 255));
-    r.Castling = static_cast<uint8_t>(Game().Position.Castling);
+    for (uint64_t b = p.Occupied; b && i < 32; b &= b - 1, ++i)
+        r.Pieces[i / 2] |= static_cast<uint8_t>(p.Board[Lsb(b)] << (4 * (i % 2)));
+    r.SideToMove = static_cast<uint8_t>(p.SideToMove);
+    r.Rule50 = static_cast<uint8_t>(std::clamp(p.Rule50, 0, 255));
+    r.Castling = static_cast<uint8_t>(p.Castling);
     return r;
 }
 
@@ -365,9 +414,8 @@ int RunDataGen(int argc, char** argv) {
         std::fprintf(stderr, "datagen: cannot make the folder %s\n", Options.OutDir.c_str());
         return 1;
     }
-    // Nothing but the tool's own lines: the searches report to nobody.
+    // Nothing but the tool's own lines: the searches report to nobody (each worker's, made silent).
     Game().Reporter = &SilentReporter;
-    HASH_SIZE = Options.HashMb;
     std::fprintf(stderr,
                  "datagen: openings from %s, %d workers, seed %llu, %llu nodes per move (at most %llu), random "
                  "plies %d..%d, %s evaluation\n",
@@ -377,7 +425,7 @@ int RunDataGen(int argc, char** argv) {
                  Options.Network ? "network" : "hand-made");
     Progress.Start = std::chrono::steady_clock::now();
     Progress.AtStart = CountWrittenRecords();
-    const int failed = RunWorkerProcesses(Options.Workers, RunWorker, PrintProgress, DATAGEN_PROGRESS_SECONDS);
+    const int failed = RunWorkerThreads(Options.Workers, RunWorker, PrintProgress, DATAGEN_PROGRESS_SECONDS);
     PrintProgress();
     return failed == 0 ? 0 : 1;
 }

@@ -22,11 +22,15 @@
 // capture nor a promotion, and the score is no mate score. The en-passant square is not stored.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/UTypes.h"
+#include "search/SearchLimits.h"
+#include "search/UnitHash.h"
 
 struct TDataRecord {
     uint64_t Occupied;
@@ -80,12 +84,40 @@ struct TOpeningRules {
 // silenced the search output.
 bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies);
 
+class TSearchWorker;
+
+// A search of its own for a worker thread: a standalone worker with its own limits, stop flag and table
+// (made empty of no size: Table.Resize gives it one).
+struct TStandaloneSearch {
+    TSearchLimits Limits;
+    std::atomic<bool> Stop{false};
+    THashTable Table;
+    std::unique_ptr<TSearchWorker> Worker;
+
+    TStandaloneSearch();
+    ~TStandaloneSearch();
+    TStandaloneSearch(const TStandaloneSearch&) = delete;
+    TStandaloneSearch& operator=(const TStandaloneSearch&) = delete;
+};
+
+// Sets the worker's position as SetupPosition does the main worker's (a standalone worker has no game
+// record to clear).
+bool SetWorkerPosition(TSearchWorker& worker, const std::string& fen);
+// A new game on the worker, as NewGame is for the main worker: the start position, an empty table and
+// histories.
+void NewWorkerGame(TSearchWorker& worker);
+
+// The same on the given worker (a standalone worker plays beside the main one, without its game record).
+bool MakeOpening(TSearchWorker& worker, TRandom& rng, const TOpeningRules& rules, int& plies);
+
 // One search of the game's position: no new iteration past softNodes, never more than hardNodes; the
 // best move and its score (side to move's view). The search's output is the caller's to silence.
 TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score);
+TMove SearchAtNodeBudget(TSearchWorker& worker, uint64_t softNodes, uint64_t hardNodes, int32_t& score);
 
 // The global position as a record (score, result and ply are left for the caller).
 TDataRecord EncodePosition();
+TDataRecord EncodePosition(const TSearchWorker& worker);
 // The record's position as a FEN (no en-passant square; full-move number from Ply).
 std::string RecordToFen(const TDataRecord& record);
 // Piece code on each square decoded from the record: 0 for an empty square.

@@ -11,18 +11,20 @@
 
 namespace {
 
-int ReportedScore(int32_t score) {
+TSearchWorker& Board(const TGameRules& game) { return game.Worker != nullptr ? *game.Worker : Game(); }
+
+int ReportedScore(const TGameRules& game, int32_t score) {
     if (score > MATE_BOUND) return MATE_REPORT;
     if (score < -MATE_BOUND) return -MATE_REPORT;
-    return DisplayScore(Game().Position, score);
+    return DisplayScore(Board(game).Position, score);
 }
 
 bool IsThreefold(const TGameRules& game) {
     const int n = static_cast<int>(game.Keys.size());
-    const int limit = std::max(0, n - 1 - Game().Position.Rule50);
+    const int limit = std::max(0, n - 1 - Board(game).Position.Rule50);
     int seen = 0;
     for (int i = n - 1; i >= limit; i -= 2)
-        if (game.Keys[i] == Game().Position.Key) ++seen;
+        if (game.Keys[i] == Board(game).Position.Key) ++seen;
     return seen >= 3;
 }
 
@@ -30,7 +32,7 @@ bool IsThreefold(const TGameRules& game) {
 bool LastReported(const TGameRules& game, int colour, int k, int* out) {
     // ply i was played by the side that was to move before it: the current mover made the last ply - 1.
     const int n = static_cast<int>(game.Reported.size());
-    const int lastMover = Game().Position.SideToMove ^ 1;
+    const int lastMover = Board(game).Position.SideToMove ^ 1;
     int found = 0;
     for (int i = n - 1; i >= 0 && found < k; --i) {
         const int mover = ((n - 1 - i) % 2 == 0) ? lastMover : lastMover ^ 1;
@@ -65,8 +67,9 @@ int Adjudicate(const TGameRules& game) {
 
 }  // namespace
 
-bool InsufficientMaterial() {
-    const TPosition& p = Game().Position;
+bool InsufficientMaterial() { return InsufficientMaterial(Game().Position); }
+
+bool InsufficientMaterial(const TPosition& p) {
     if (p.Pieces[PAWN] | p.Pieces[ROOK] | p.Pieces[QUEEN]) return false;
     const uint64_t minors = p.Pieces[KNIGHT] | p.Pieces[BISHOP];
     if (PopCount(minors) <= 1) return true;
@@ -76,31 +79,32 @@ bool InsufficientMaterial() {
 
 void StartGameRules(TGameRules& game) {
     game.Ply = 0;
-    game.Keys.assign(1, Game().Position.Key);
+    game.Keys.assign(1, Board(game).Position.Key);
     game.Reported.clear();
 }
 
 void PlayGameMove(TGameRules& game, TMove move) {
     TUndoInfo undo;
-    MakeGameMove(move, undo);
+    MakeGameMove(Board(game), move, undo);
     game.Ply++;
-    game.Keys.push_back(Game().Position.Key);
+    game.Keys.push_back(Board(game).Position.Key);
     game.Reported.push_back(NO_REPORT);
 }
 
 int GameOutcome(const TGameRules& game) {
+    TSearchWorker& board = Board(game);
     TMoveList list;
-    if (Game().GenerateLegal(0, list) == 0)
-        return Game().Position.Checkers == 0
+    if (board.GenerateLegal(0, list) == 0)
+        return board.Position.Checkers == 0
                    ? RESULT_DRAW
-                   : (Game().Position.SideToMove == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS);
-    if (Game().Position.Rule50 >= 100 || IsThreefold(game) || InsufficientMaterial()) return RESULT_DRAW;
+                   : (board.Position.SideToMove == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS);
+    if (board.Position.Rule50 >= 100 || IsThreefold(game) || InsufficientMaterial(board.Position)) return RESULT_DRAW;
     if (game.Ply >= MAX_GAME_PLIES) return RESULT_DRAW;
     return GAME_GOES_ON;
 }
 
 int RecordScoreAndMove(TGameRules& game, int32_t score, TMove move) {
-    const int reported = ReportedScore(score);
+    const int reported = ReportedScore(game, score);
     PlayGameMove(game, move);
     game.Reported.back() = reported;
     const int outcome = GameOutcome(game);

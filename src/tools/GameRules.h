@@ -18,10 +18,13 @@ constexpr int RESIGN_ADJUDICATION_SCORE = 1000;
 constexpr int MAX_GAME_PLIES = 400;  // a game this long is a draw
 constexpr int MATE_REPORT = 30000;   // a mate score counts as this many centipawns
 
+class TSearchWorker;
+
 struct TGameRules {
-    int Ply;                    // plies played since the opening position
-    std::vector<_hash> Keys;    // key of every position of the game, the current one last
-    std::vector<int> Reported;  // mover's centipawn score per ply; NO_REPORT for unscored plies
+    TSearchWorker* Worker = nullptr;  // the worker whose position the game is; none: the main worker
+    int Ply;                          // plies played since the opening position
+    std::vector<_hash> Keys;          // key of every position of the game, the current one last
+    std::vector<int> Reported;        // mover's centipawn score per ply; NO_REPORT for unscored plies
 };
 
 constexpr int NO_REPORT = 1 << 30;
@@ -35,5 +38,7 @@ int GameOutcome(const TGameRules& game);
 // Plays the searched move with the mover's score (internal units, side to move); returns the result if
 // the game is now over by the rules or by adjudication, else GAME_GOES_ON.
 int RecordScoreAndMove(TGameRules& game, int32_t score, TMove move);
-// Neither side can mate: bare kings, a single minor piece, or bishops on one colour only.
+// Neither side can mate: bare kings, a single minor piece, or bishops on one colour only (in the
+// position given, else the main worker's).
+bool InsufficientMaterial(const TPosition& p);
 bool InsufficientMaterial();

@@ -13,6 +13,7 @@
 #include "frontend/UnitOutput.h"
 #include "platform/Processes.h"
 #include "search/SearchReport.h"
+#include "search/SearchWorker.h"
 #include "search/UnitHash.h"
 #include "search/UnitSearch.h"
 #include "tools/DataFormat.h"
@@ -55,7 +56,7 @@ bool ParseRescoreOptions(int argc, char** argv) {
 }
 
 // Rescores one file; false with a message on a read or write failure or a bad record.
-bool RescoreFile(const std::string& path) {
+bool RescoreFile(TSearchWorker& w, const std::string& path) {
     TDataFile in;
     std::string error;
     if (!OpenDataFile(path, in, error)) {
@@ -73,16 +74,16 @@ bool RescoreFile(const std::string& path) {
         rescored.clear();
         for (uint64_t i = 0; i < n; ++i, ++index) {
             TDataRecord r = chunk[i];
-            if (!CheckDataRecord(r, error) || !SetupPosition(RecordToFen(r), false)) {
+            if (!CheckDataRecord(r, error) || !SetWorkerPosition(w, RecordToFen(r))) {
                 std::fprintf(stderr, "rescore: %s: record %llu: %s\n", path.c_str(),
                              static_cast<unsigned long long>(index), error.c_str());
                 ok = false;
                 break;
             }
             int32_t score = 0;
-            const TMove move = SearchAtNodeBudget(Options.Nodes, Options.Nodes * DATAGEN_HARD_NODE_FACTOR, score);
+            const TMove move = SearchAtNodeBudget(w, Options.Nodes, Options.Nodes * DATAGEN_HARD_NODE_FACTOR, score);
             const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
-            if (Game().Position.Checkers != 0 || (move & 0xF000u) != 0 || mateScore) continue;
+            if (w.Position.Checkers != 0 || (move & 0xF000u) != 0 || mateScore) continue;
             r.Score = static_cast<int16_t>(score);
             rescored.push_back(r);
         }
@@ -101,9 +102,15 @@ bool RescoreFile(const std::string& path) {
 }
 
 int RescoreWorker(int index) {
-    NewGame();
+    TStandaloneSearch search;
+    if (!search.Table.Resize(HASH_SIZE)) {
+        std::fprintf(stderr, "rescore worker %d: no memory for a table of %d MB\n", index, HASH_SIZE);
+        return 1;
+    }
+    TSearchWorker& w = *search.Worker;
+    NewWorkerGame(w);
     for (size_t f = static_cast<size_t>(index); f < Options.Inputs.size(); f += static_cast<size_t>(Options.Workers))
-        if (!RescoreFile(Options.Inputs[f])) return 1;
+        if (!RescoreFile(w, Options.Inputs[f])) return 1;
     return 0;
 }
 
@@ -129,5 +136,5 @@ int RunRescore(int argc, char** argv) {
         return 1;
     }
     Game().Reporter = &SilentReporter;
-    return RunWorkerProcesses(Options.Workers, RescoreWorker) == 0 ? 0 : 1;
+    return RunWorkerThreads(Options.Workers, RescoreWorker) == 0 ? 0 : 1;
 }

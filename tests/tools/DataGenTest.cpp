@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,27 @@ TEST(DataGenRun, ResumesAfterAStopWithOtherGames) {
     EXPECT_NE(std::memcmp(&both[first.size()], &first[0], sizeof(TDataRecord)), 0);
     // a file of the other evaluation is not appended to
     EXPECT_NE(RunDataGen(dir, "--games 1 --nodes 300 --seed 7 --eval network"), 0);
+    fs::remove_all(dir);
+}
+
+// The workers are threads of one process, each with its own search and table: worker 0 plays the same
+// games beside two others as alone, and its neighbours play games of their own.
+TEST(DataGenRun, ThreadsPlayTheGamesOfTheirSeedAsOneWorkerAlone) {
+    const fs::path dir = FreshDir("torvex_datagen_threads_");
+    ASSERT_EQ(RunDataGen(dir / "one", "--games 2 --nodes 300 --seed 11 --workers 1"), 0);
+    ASSERT_EQ(RunDataGen(dir / "three", "--games 2 --nodes 300 --seed 11 --workers 3"), 0);
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string alone = bytes(dir / "one" / "datagen-11-0.bin");
+    ASSERT_GT(alone.size(), sizeof(TDataFileHeader));
+    EXPECT_EQ(bytes(dir / "three" / "datagen-11-0.bin"), alone);
+    for (const char* other : {"datagen-11-1.bin", "datagen-11-2.bin"}) {
+        const std::string games = bytes(dir / "three" / other);
+        EXPECT_GT(games.size(), sizeof(TDataFileHeader)) << other;
+        EXPECT_NE(games.substr(sizeof(TDataFileHeader)), alone.substr(sizeof(TDataFileHeader))) << other;
+    }
     fs::remove_all(dir);
 }
 
