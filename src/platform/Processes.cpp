@@ -31,12 +31,6 @@ int RunWorkerThreads(int count, int (*work)(int index), void (*monitor)(), int s
 
 #if defined(_WIN32)
 
-int RunWorkerProcesses(int count, int (*work)(int index), void (*)(), int) {
-    int failed = 0;
-    for (int i = 0; i < count; ++i) failed += work(i) != 0;
-    return failed;
-}
-
 int RunStepsInChild(int, int count, const std::function<void(int)>&, int) { return count; }
 
 void WithoutStandardError(const std::function<void()>& f) { f(); }
@@ -68,69 +62,20 @@ std::string MakePrivateFolder(const std::string& prefix) {
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <vector>
 
 namespace {
 
 // The null device on the standard streams of a child that must neither read commands nor print.
-void SilenceChild(bool alsoError) {
+void SilenceChild() {
     const int null = open("/dev/null", O_RDWR);
     if (null < 0) return;
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
-    if (alsoError) dup2(null, STDERR_FILENO);
+    dup2(null, STDERR_FILENO);
     close(null);
 }
 
 }  // namespace
-
-int RunWorkerProcesses(int count, int (*work)(int index), void (*monitor)(), int seconds) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t parent = getpid();
-    std::vector<pid_t> children;
-    int failed = 0;
-    for (int i = 0; i < count; ++i) {
-        const pid_t pid = fork();
-        if (pid < 0) {
-            std::perror("fork");
-            ++failed;
-            continue;
-        }
-        if (pid == 0) {
-#if defined(__linux__)
-            // The worker goes when its parent goes (killed or not), also if that happened already.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) std::_Exit(1);
-#endif
-            SilenceChild(false);
-            std::_Exit(work(i));
-        }
-        children.push_back(pid);
-    }
-    (void)parent;
-    size_t running = children.size();
-    time_t lastReport = time(nullptr);
-    while (running > 0) {
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, monitor ? WNOHANG : 0);
-        if (pid > 0) {
-            --running;
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-            continue;
-        }
-        if (pid < 0 && errno != EINTR) break;
-        if (pid == 0) {
-            usleep(200000);
-            if (time(nullptr) - lastReport >= seconds) {
-                lastReport = time(nullptr);
-                monitor();
-            }
-        }
-    }
-    return failed;
-}
 
 int RunStepsInChild(int first, int count, const std::function<void(int)>& step, int stepMs) {
     int fds[2];
@@ -151,7 +96,7 @@ int RunStepsInChild(int first, int count, const std::function<void(int)>& step, 
         const rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         close(fds[0]);
-        SilenceChild(true);
+        SilenceChild();
         // Each step is announced before it runs, so that the parent knows which one a crash belongs to.
         for (int i = first; i <= count; ++i) {
             if (write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) std::_Exit(1);

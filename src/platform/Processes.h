@@ -1,17 +1,9 @@
-// Worker processes for the data tools: parallel work without sharing the engine's global state; a child
-// process that tries what might crash; the private folder and the quiet standard error a library needs.
+// Worker threads for the data tools; a child process that tries what might crash; the private folder
+// and the quiet standard error a library needs.
 #pragma once
 
 #include <functional>
 #include <string>
-
-// Runs work(i) for i = 0..count-1, each in its own child process whose standard input and output are the
-// null device (so a search inside reads no commands and prints nothing); standard error stays shared.
-// Waits for all of them and returns the number that failed (non-zero exit or killed). Where processes
-// cannot be forked, the work runs in this process, one index after another.
-// While they run, monitor() (when given) is called every `seconds` seconds in this process. A child
-// ends when this process does.
-int RunWorkerProcesses(int count, int (*work)(int index), void (*monitor)() = nullptr, int seconds = 30);
 
 // Runs work(i) for i = 0..count-1, each on a thread of its own in this process, and returns the number that
 // failed (non-zero result). While they run, monitor() (when given) is called every `seconds` seconds on

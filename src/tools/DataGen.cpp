@@ -245,10 +245,7 @@ bool PlayGame(TSearchWorker& w, TRandom& rng, std::vector<TDataRecord>& records)
     for (;;) {
         int32_t score = 0;
         const TMove move = SearchAtNodeBudget(w, Options.Nodes, Options.HardNodes, score);
-        const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
-        // Quiet positions only: in check, a capture or promotion as the best move, or a mate score make
-        // a label that the position alone does not explain.
-        if (w.Position.Checkers == 0 && (move & 0xF000u) == 0 && !mateScore) {
+        if (IsQuietLabel(w, move, score)) {
             TDataRecord r = EncodePosition(w);
             r.Score = static_cast<int16_t>(score);
             r.Ply = static_cast<uint16_t>(game.Ply);
@@ -316,6 +313,29 @@ int RunWorker(int index) {
 }
 
 }  // namespace
+
+bool IsQuietLabel(const TSearchWorker& worker, TMove best, int32_t score) {
+    const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
+    return worker.Position.Checkers == 0 && (best & 0xF000u) == 0 && !mateScore;
+}
+
+bool PrepareDataTool(const char* tool, bool network, const std::string& evalFile, const std::string& outDir) {
+    if (network) {
+        const std::string error = LoadNetworkFile(evalFile);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", tool, error.c_str());
+            return false;
+        }
+        SetUseNnue(true);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (!std::filesystem::is_directory(outDir, ec)) {
+        std::fprintf(stderr, "%s: cannot make the folder %s\n", tool, outDir.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool MakeOpening(TRandom& rng, const TOpeningRules& rules, int& plies) {
     return MakeOpening(MainWorker(), rng, rules, plies);
@@ -400,20 +420,7 @@ int RunDataGen(int argc, char** argv) {
         return 1;
     }
     if (!LoadOpenings()) return 1;
-    if (Options.Network) {
-        const std::string error = LoadNetworkFile(Options.EvalFile);
-        if (!error.empty()) {
-            std::fprintf(stderr, "datagen: %s\n", error.c_str());
-            return 1;
-        }
-        SetUseNnue(true);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(Options.OutDir, ec);
-    if (!std::filesystem::is_directory(Options.OutDir, ec)) {
-        std::fprintf(stderr, "datagen: cannot make the folder %s\n", Options.OutDir.c_str());
-        return 1;
-    }
+    if (!PrepareDataTool("datagen", Options.Network, Options.EvalFile, Options.OutDir)) return 1;
     // Nothing but the tool's own lines: the searches report to nobody (each worker's, made silent).
     Game().Reporter = &SilentReporter;
     std::fprintf(stderr,

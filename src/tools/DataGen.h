@@ -114,6 +114,12 @@ bool MakeOpening(TSearchWorker& worker, TRandom& rng, const TOpeningRules& rules
 // best move and its score (side to move's view). The search's output is the caller's to silence.
 TMove SearchAtNodeBudget(uint64_t softNodes, uint64_t hardNodes, int32_t& score);
 TMove SearchAtNodeBudget(TSearchWorker& worker, uint64_t softNodes, uint64_t hardNodes, int32_t& score);
+// Whether a searched position makes a training label: not in check, the best move neither a capture nor a
+// promotion, no mate score (those make a label that the position alone does not explain).
+bool IsQuietLabel(const TSearchWorker& worker, TMove best, int32_t score);
+// The start of a data tool's run: the network loaded and switched on when asked for (evalFile "" for the
+// built-in one), the output folder made; false with the reason on standard error, prefixed by the tool.
+bool PrepareDataTool(const char* tool, bool network, const std::string& evalFile, const std::string& outDir);
 
 // The global position as a record (score, result and ply are left for the caller).
 TDataRecord EncodePosition();

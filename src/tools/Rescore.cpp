@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "board/UnitMoves.h"
-#include "eval/Nnue.h"
 #include "frontend/GameRecord.h"
 #include "frontend/Settings.h"
 #include "frontend/UnitOutput.h"
@@ -82,8 +81,7 @@ bool RescoreFile(TSearchWorker& w, const std::string& path) {
             }
             int32_t score = 0;
             const TMove move = SearchAtNodeBudget(w, Options.Nodes, Options.Nodes * DATAGEN_HARD_NODE_FACTOR, score);
-            const bool mateScore = score > MATE_BOUND || score < -MATE_BOUND;
-            if (w.Position.Checkers != 0 || (move & 0xF000u) != 0 || mateScore) continue;
+            if (!IsQuietLabel(w, move, score)) continue;
             r.Score = static_cast<int16_t>(score);
             rescored.push_back(r);
         }
@@ -121,20 +119,7 @@ int RunRescore(int argc, char** argv) {
         PrintRescoreUsage();
         return 1;
     }
-    if (Options.Network) {
-        const std::string error = LoadNetworkFile(Options.EvalFile);
-        if (!error.empty()) {
-            std::fprintf(stderr, "rescore: %s\n", error.c_str());
-            return 1;
-        }
-        SetUseNnue(true);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(Options.OutDir, ec);
-    if (!std::filesystem::is_directory(Options.OutDir, ec)) {
-        std::fprintf(stderr, "rescore: cannot make the folder %s\n", Options.OutDir.c_str());
-        return 1;
-    }
+    if (!PrepareDataTool("rescore", Options.Network, Options.EvalFile, Options.OutDir)) return 1;
     Game().Reporter = &SilentReporter;
     return RunWorkerThreads(Options.Workers, RescoreWorker) == 0 ? 0 : 1;
 }
