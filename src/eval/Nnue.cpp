@@ -29,8 +29,9 @@ namespace {
 struct alignas(64) TNetwork {
     int16_t FeatureWeights[NNUE_INPUTS][NNUE_HIDDEN];
     int16_t FeatureBias[NNUE_HIDDEN];
-    int16_t OutputWeights[2][NNUE_HIDDEN];  // [0] side to move, [1] the other side
-    int32_t OutputBias;
+    int16_t OutputWeights[NNUE_MAX_BUCKETS][2][NNUE_HIDDEN];  // a head's [0] side to move, [1] the other side
+    int32_t OutputBias[NNUE_MAX_BUCKETS];
+    uint8_t HeadOf[65] = {};  // the output head by the number of pieces on the board
 };
 
 TNetwork Network;
@@ -62,9 +63,11 @@ void ApplyPortable(const int16_t* in, int16_t* out, const int16_t* const* adds, 
         for (int i = 0; i < NNUE_HIDDEN; ++i) out[i] = static_cast<int16_t>(out[i] - subs[s][i]);
 }
 
+typedef int16_t TOutputWeights[2][NNUE_HIDDEN];
+
 // Sum over both halves of clamp(v, 0, QA)^2 x weight; every product fits 32 bits and each block of
 // 64 lanes fits a 32-bit sum, so every code path gives the same exact total.
-int64_t OutputSumPortable(const int16_t* us, const int16_t* them) {
+int64_t OutputSumPortable(const int16_t* us, const int16_t* them, const TOutputWeights& weights) {
     int64_t total = 0;
     const int16_t* halves[2] = {us, them};
     for (int h = 0; h < 2; ++h)
@@ -72,7 +75,7 @@ int64_t OutputSumPortable(const int16_t* us, const int16_t* them) {
             int32_t sum = 0;
             for (int i = block; i < block + 64; ++i) {
                 const int32_t c = std::clamp<int32_t>(halves[h][i], 0, NNUE_QA);
-                sum += c * c * Network.OutputWeights[h][i];
+                sum += c * c * weights[h][i];
             }
             total += sum;
         }
@@ -107,7 +110,8 @@ __attribute__((target("avx2"))) void ApplyAvx2(const int16_t* in, int16_t* out, 
 // The clamped value times the weight fits int16 (|weight| <= 127), so one multiply and one
 // multiply-add give c * c * weight summed in pairs; a 32-bit lane sums at most 64 such products,
 // the lanes' total (which can pass 2^31) is taken in 64 bits.
-__attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const int16_t* them) {
+__attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const int16_t* them,
+                                                      const TOutputWeights& weights) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i top = _mm256_set1_epi16(NNUE_QA);
     __m256i sum = zero;
@@ -116,7 +120,7 @@ __attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const i
         for (int i = 0; i < NNUE_HIDDEN; i += 16) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves[h] + i));
             const __m256i c = _mm256_min_epi16(_mm256_max_epi16(v, zero), top);
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Network.OutputWeights[h] + i));
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights[h] + i));
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(c, w), c));
         }
     alignas(32) int32_t lanes[8];
@@ -142,7 +146,8 @@ __attribute__((target("avx512f,avx512bw"))) void ApplyAvx512(const int16_t* in, 
 }
 
 // As the AVX2 sum, 32 lanes at a time.
-__attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_t* us, const int16_t* them) {
+__attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_t* us, const int16_t* them,
+                                                                    const TOutputWeights& weights) {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i top = _mm512_set1_epi16(NNUE_QA);
     __m512i sum = zero;
@@ -151,7 +156,7 @@ __attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_
         for (int i = 0; i < NNUE_HIDDEN; i += 32) {
             const __m512i v = _mm512_loadu_si512(halves[h] + i);
             const __m512i c = _mm512_min_epi16(_mm512_max_epi16(v, zero), top);
-            const __m512i w = _mm512_loadu_si512(Network.OutputWeights[h] + i);
+            const __m512i w = _mm512_loadu_si512(weights[h] + i);
             sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_mullo_epi16(c, w), c));
         }
     alignas(64) int32_t lanes[16];
@@ -171,12 +176,12 @@ inline void Apply(const int16_t* in, int16_t* out, const int16_t* const* adds, i
     ApplyPortable(in, out, adds, addCount, subs, subCount);
 }
 
-int64_t OutputSum(const int16_t* us, const int16_t* them) {
+int64_t OutputSum(const int16_t* us, const int16_t* them, const TOutputWeights& weights) {
 #ifdef TORVEX_NNUE_X86
-    if (Path == TNnuePath::Avx512) return OutputSumAvx512(us, them);
-    if (Path == TNnuePath::Avx2) return OutputSumAvx2(us, them);
+    if (Path == TNnuePath::Avx512) return OutputSumAvx512(us, them, weights);
+    if (Path == TNnuePath::Avx2) return OutputSumAvx2(us, them, weights);
 #endif
-    return OutputSumPortable(us, them);
+    return OutputSumPortable(us, them, weights);
 }
 
 bool PathAvailable(TNnuePath path) {
@@ -223,12 +228,14 @@ void Replay(const TNnueAccumulator& prev, TNnueAccumulator& next, const TBoardCh
 
 }  // namespace
 
-int TEvaluator::NnueOutput(const TNnueAccumulator& acc) const {
+inline int TEvaluator::NnueOutput(const TNnueAccumulator& acc) const {
     const int us = Position.SideToMove;
     const int16_t* mine = acc.Values[us];
     const int16_t* theirs = acc.Values[us ^ 1];
-    const int64_t sum = OutputSum(mine, theirs);
-    return static_cast<int>((sum / NNUE_QA + Network.OutputBias) * NNUE_SCALE / (NNUE_QA * NNUE_QB));
+    // the accumulators are shared, only the output layer is the head's
+    const int head = Network.HeadOf[std::popcount(Position.Occupied)];
+    const int64_t sum = OutputSum(mine, theirs, Network.OutputWeights[head]);
+    return static_cast<int>((sum / NNUE_QA + Network.OutputBias[head]) * NNUE_SCALE / (NNUE_QA * NNUE_QB));
 }
 
 namespace {
@@ -239,8 +246,11 @@ int32_t ReadInt32(const unsigned char* p) {
     return v;
 }
 
-std::string WrongSize(long long size) {
-    return "wrong size: " + std::to_string(size) + " bytes, a network has " + std::to_string(NNUE_FILE_SIZE) + " bytes";
+std::string WrongSize(long long size, int buckets) {
+    const size_t expected = buckets == 1 ? NNUE_FILE_SIZE : NNUE_BUCKETS_HEADER_SIZE + NnueBodySize(buckets);
+    return "wrong size: " + std::to_string(size) + " bytes, a network" +
+           (buckets == 1 ? std::string() : " of " + std::to_string(buckets) + " output heads") + " has " +
+           std::to_string(expected) + " bytes";
 }
 
 const TResource* BuiltInNetwork() {
@@ -285,13 +295,19 @@ void TEvaluator::NnueStartSearch() {
 void SetUseNnue(bool on) { UseNnue = on; }
 
 std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
-                               int32_t outputBias, int hidden) {
-    for (int i = 0; i < 2 * hidden; ++i)
-        if (std::abs(outputWeights[i]) > NNUE_OUTPUT_WEIGHT_MAX)
-            return "output weight " + std::to_string(i) + " is " + std::to_string(outputWeights[i]) + ", beyond +-" +
-                   std::to_string(NNUE_OUTPUT_WEIGHT_MAX);
-    if (std::abs(static_cast<int64_t>(outputBias)) > NNUE_OUTPUT_BIAS_MAX)
-        return "output bias is " + std::to_string(outputBias) + ", beyond +-" + std::to_string(NNUE_OUTPUT_BIAS_MAX);
+                               const int32_t* outputBiases, int hidden, int buckets) {
+    for (int b = 0; b < buckets; ++b) {
+        const std::string head = buckets > 1 ? " of head " + std::to_string(b) : std::string();
+        for (int i = 0; i < 2 * hidden; ++i) {
+            const int w = outputWeights[static_cast<size_t>(b) * 2 * hidden + i];
+            if (std::abs(w) > NNUE_OUTPUT_WEIGHT_MAX)
+                return "output weight " + std::to_string(i) + head + " is " + std::to_string(w) + ", beyond +-" +
+                       std::to_string(NNUE_OUTPUT_WEIGHT_MAX);
+        }
+        if (std::abs(static_cast<int64_t>(outputBiases[b])) > NNUE_OUTPUT_BIAS_MAX)
+            return "output bias" + head + " is " + std::to_string(outputBiases[b]) + ", beyond +-" +
+                   std::to_string(NNUE_OUTPUT_BIAS_MAX);
+    }
     // The extremes of a unit's accumulator: its bias plus the 32 largest weights of one sign.
     std::vector<int> up, down;
     for (int j = 0; j < hidden; ++j) {
@@ -318,29 +334,36 @@ std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* fea
 }
 
 std::string LoadNetwork(const unsigned char* data, size_t size) {
-    if (size != NNUE_FILE_SIZE) return WrongSize(static_cast<long long>(size));
-    if (std::memcmp(data, NNUE_MAGIC, 8) != 0) return "wrong header: not a Torvex network";
+    // A file without the magic of several heads is judged as one of one head, size first.
+    const bool bucketed = size >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(data, NNUE_MAGIC_BUCKETS, 8) == 0;
+    if (!bucketed && size != NNUE_FILE_SIZE) return WrongSize(static_cast<long long>(size), 1);
+    if (!bucketed && std::memcmp(data, NNUE_MAGIC, 8) != 0) return "wrong header: not a Torvex network";
     const int32_t expected[5] = {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
     for (int i = 0; i < 5; ++i)
         if (ReadInt32(data + 8 + 4 * i) != expected[i])
             return "wrong header: shape or scaling differs from this engine's (768 inputs, " +
                    std::to_string(NNUE_HIDDEN) + " hidden, QA 255, QB 64, scale 400)";
+    const int32_t buckets = bucketed ? ReadInt32(data + NNUE_HEADER_SIZE) : 1;
+    if (buckets < 1 || buckets > NNUE_MAX_BUCKETS)
+        return "wrong header: " + std::to_string(buckets) + " output heads, this engine reads 1 to " +
+               std::to_string(NNUE_MAX_BUCKETS);
+    const size_t header = bucketed ? NNUE_BUCKETS_HEADER_SIZE : NNUE_HEADER_SIZE;
+    if (size != header + NnueBodySize(buckets)) return WrongSize(static_cast<long long>(size), buckets);
     // The values are checked before any of them replaces the network in use.
-    std::vector<int16_t> values((NNUE_FILE_SIZE - NNUE_HEADER_SIZE - 4) / 2);
-    std::memcpy(values.data(), data + NNUE_HEADER_SIZE, 2 * values.size());
-    const int16_t* bias = values.data() + NNUE_INPUTS * NNUE_HIDDEN;
-    const std::string fault =
-        CheckNetworkValues(values.data(), bias, bias + NNUE_HIDDEN, ReadInt32(data + NNUE_FILE_SIZE - 4), NNUE_HIDDEN);
+    const size_t outputs = NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN;
+    std::vector<int16_t> values(outputs + static_cast<size_t>(buckets) * 2 * NNUE_HIDDEN);
+    std::vector<int32_t> biases(buckets);
+    std::memcpy(values.data(), data + header, 2 * values.size());
+    std::memcpy(biases.data(), data + header + 2 * values.size(), 4 * biases.size());
+    const std::string fault = CheckNetworkValues(values.data(), values.data() + NNUE_INPUTS * NNUE_HIDDEN,
+                                                 values.data() + outputs, biases.data(), NNUE_HIDDEN, buckets);
     if (!fault.empty()) return "out of range: " + fault;
-    const unsigned char* p = data + NNUE_HEADER_SIZE;
-    auto take = [&p](void* to, size_t bytes) {
-        std::memcpy(to, p, bytes);
-        p += bytes;
-    };
-    take(Network.FeatureWeights, sizeof(Network.FeatureWeights));
-    take(Network.FeatureBias, sizeof(Network.FeatureBias));
-    take(Network.OutputWeights, sizeof(Network.OutputWeights));
-    take(&Network.OutputBias, sizeof(Network.OutputBias));
+    std::memcpy(Network.FeatureWeights, values.data(), sizeof(Network.FeatureWeights));
+    std::memcpy(Network.FeatureBias, values.data() + NNUE_INPUTS * NNUE_HIDDEN, sizeof(Network.FeatureBias));
+    std::memcpy(Network.OutputWeights, values.data() + outputs, 2 * (values.size() - outputs));
+    std::memcpy(Network.OutputBias, biases.data(), 4 * biases.size());
+    for (int pieces = 0; pieces <= 64; ++pieces)
+        Network.HeadOf[pieces] = static_cast<uint8_t>(NnueBucket(pieces, buckets));
     // Every kept accumulator belonged to the previous network.
     ++NetworkGeneration;
     return std::string();
@@ -359,8 +382,10 @@ std::string LoadNetworkFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return "cannot open the file";
     const std::streamoff size = in.tellg();
-    if (size != static_cast<std::streamoff>(NNUE_FILE_SIZE)) return WrongSize(static_cast<long long>(size));
-    std::vector<unsigned char> bytes(NNUE_FILE_SIZE);
+    if (size < 0 || size > static_cast<std::streamoff>(NNUE_MAX_FILE_SIZE))
+        return "wrong size: " + std::to_string(static_cast<long long>(size)) + " bytes, a network has at most " +
+               std::to_string(NNUE_MAX_FILE_SIZE) + " bytes";
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
         return "cannot read the file";

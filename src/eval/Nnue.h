@@ -1,6 +1,6 @@
 // The network evaluation: 768 inputs (piece type x colour x square) seen from each side, a hidden
 // layer of NNUE_HIDDEN per side kept as int16 accumulators updated from the board's recorded
-// changes, squared clipped activation, one output.
+// changes, squared clipped activation, one output from the head the piece count picks.
 #pragma once
 
 #include <cstddef>
@@ -15,24 +15,42 @@ constexpr int NNUE_QA = 255;
 constexpr int NNUE_QB = 64;
 constexpr int NNUE_SCALE = 400;
 
+// Output heads: one output layer per range of piece counts, the hidden layer shared; at most 8.
+constexpr int NNUE_MAX_BUCKETS = 8;
+// The head of a position with this many pieces: the counts 2 to 32 shared out evenly (8 heads:
+// (pieces - 2) / 4, a full board the last).
+constexpr int NnueBucket(int pieces, int buckets) {
+    const int b = (pieces - 2) * buckets / 32;
+    return b < 0 ? 0 : b >= buckets ? buckets - 1 : b;
+}
+
 // File layout, little-endian: the 8-byte magic, five int32 (inputs, hidden, QA, QB, scale), then
 // int16 feature weights [input][hidden], int16 feature biases [hidden], int16 output weights
-// [2 x hidden] (side to move's half first), int32 output bias.
+// [2 x hidden] (side to move's half first), int32 output bias. A network of several heads has the
+// other magic, a sixth int32 (the heads), output weights [head][2 x hidden] and one bias a head.
 constexpr char NNUE_MAGIC[9] = "TVXNNUE1";
+constexpr char NNUE_MAGIC_BUCKETS[9] = "TVXNNUE2";
 constexpr size_t NNUE_HEADER_SIZE = 8 + 5 * 4;
-constexpr size_t NNUE_FILE_SIZE =
-    NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
+constexpr size_t NNUE_BUCKETS_HEADER_SIZE = 8 + 6 * 4;
+// The bytes after the header.
+constexpr size_t NnueBodySize(int buckets) {
+    return 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN) + static_cast<size_t>(buckets) * (2 * 2 * NNUE_HIDDEN + 4);
+}
+constexpr size_t NNUE_FILE_SIZE = NNUE_HEADER_SIZE + NnueBodySize(1);
+constexpr size_t NNUE_MAX_FILE_SIZE = NNUE_BUCKETS_HEADER_SIZE + NnueBodySize(NNUE_MAX_BUCKETS);
 
 // Value limits of a network the engine accepts (the trainer keeps them): a position has at most 32
 // pieces, and each hidden unit's bias plus any 32 of its feature weights stays within the int16
 // accumulator; the activation's multiply (clamped value x output weight) stays within int16; the
-// output bias (score units x QA x QB / SCALE) stays within 16 x SCALE.
+// output bias (score units x QA x QB / SCALE) stays within 16 x SCALE. The output limits hold for
+// every head.
 constexpr int NNUE_MAX_PIECES = 32;
 constexpr int NNUE_OUTPUT_WEIGHT_MAX = 127;
 constexpr int32_t NNUE_OUTPUT_BIAS_MAX = 16 * NNUE_QA * NNUE_QB;
-// "" when the values keep those limits, else the first one broken, as a reason for messages.
+// "" when the values keep those limits, else the first one broken, as a reason for messages;
+// outputWeights holds buckets x 2 x hidden values, outputBiases one a head.
 std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
-                               int32_t outputBias, int hidden);
+                               const int32_t* outputBiases, int hidden, int buckets);
 
 // Whether Evaluate asks the network (the UCI option "Use NNUE").
 extern bool UseNnue;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,7 @@ struct TTrainOptions {
     std::string Resume;
     std::vector<std::string> Data;
     int Hidden = NNUE_HIDDEN;
+    int Buckets = 1;  // output heads, picked by the piece count
     int Epochs = 10;
     int StopAfter = 0;  // epochs to train in this run before stopping (0: to the end)
     int Batch = 16384;
@@ -221,13 +223,17 @@ double FitScale(const std::vector<TDataRecord>& records) {
     return (lo + hi) / 2;
 }
 
-// The checkpoint: the network, the optimiser's moments and where the run stands.
+// The checkpoint: the network, the optimiser's moments and where the run stands. The first format
+// ended before the head count (one head).
 struct TCheckpoint {
     int32_t Hidden = 0, EpochsDone = 0;
     uint64_t Step = 0, TrainRecords = 0;
     double K = 0;
+    int32_t Buckets = 1, Unused = 0;
 };
-constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK1";
+constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK2";
+constexpr char CHECKPOINT_MAGIC_ONE_HEAD[9] = "TVXTRCK1";
+constexpr size_t CHECKPOINT_ONE_HEAD_SIZE = offsetof(TCheckpoint, Buckets);
 
 // Writes through `write` into a file beside `path` and then puts it in its place, so that a run
 // stopped mid-write leaves the previous file whole; something other than a regular file (a device, a
@@ -273,9 +279,12 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
     if (!f) return "cannot open";
     char magic[8];
     uint32_t count = 0;
-    bool ok = std::fread(magic, 8, 1, f) == 1 && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0 &&
-              std::fread(&c, sizeof(c), 1, f) == 1 && c.Hidden >= 1 && c.Hidden <= TRAIN_MAX_HIDDEN &&
-              std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
+    bool ok = std::fread(magic, 8, 1, f) == 1;
+    const bool oneHead = ok && std::memcmp(magic, CHECKPOINT_MAGIC_ONE_HEAD, 8) == 0;
+    ok = ok && (oneHead || std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0) &&
+         std::fread(&c, oneHead ? CHECKPOINT_ONE_HEAD_SIZE : sizeof(c), 1, f) == 1 && c.Hidden >= 1 &&
+         c.Hidden <= TRAIN_MAX_HIDDEN && c.Buckets >= 1 && c.Buckets <= NNUE_MAX_BUCKETS &&
+         std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
     for (uint32_t i = 0; ok && i < count; ++i) {
         TDataPart part{std::string(), 0};
         uint32_t length = 0;
@@ -289,14 +298,16 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
         std::fclose(f);
         return "not a trainer checkpoint";
     }
-    net = TTrainNet<float>(c.Hidden);
+    net = TTrainNet<float>(c.Hidden, c.Buckets);
     m.assign(net.P.size(), 0.0f);
     v.assign(net.P.size(), 0.0f);
     for (std::vector<float>* a : {&net.P, &m, &v})
         ok = ok && std::fread(a->data(), sizeof(float), a->size(), f) == a->size();
     ok = ok && std::fgetc(f) == EOF;
     std::fclose(f);
-    return ok ? std::string() : "wrong size for a checkpoint of " + std::to_string(c.Hidden) + " hidden units";
+    return ok ? std::string()
+              : "wrong size for a checkpoint of " + std::to_string(c.Hidden) + " hidden units and " +
+                    std::to_string(c.Buckets) + " output heads";
 }
 
 // The quantised network, written only when every value fits; "" or the reason.
@@ -323,8 +334,8 @@ class TTrainer {
           Net(net),
           M(m),
           V(v),
-          Groups(TrainParamGroups(net.Hidden)),
-          Grads(o.Threads, TTrainNet<float>(net.Hidden)),
+          Groups(TrainParamGroups(net.Hidden, net.Buckets)),
+          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets)),
           BatchLoss(o.Threads, 0.0),
           Sync(o.Threads) {
         BatchesPerEpoch = (data.Train.size() + o.Batch - 1) / o.Batch;
@@ -491,6 +502,7 @@ void Usage() {
         stderr,
         "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
         "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
+        "  --out-buckets N (1: output heads, 1 to 8, picked by the piece count; the hidden layer shared)\n"
         "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
         "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"
         "  --lr-drop X (0.3) --drop-every N (epochs, default a third of the run): the step schedule\n"
@@ -498,7 +510,8 @@ void Usage() {
         "  --k X (0 = fitted)  --max-score N (3000, positions scored beyond are left out)\n"
         "  --held-out X (0.02, the last share of each file, for validation)  --mirror (a random half of\n"
         "  the positions mirrored each epoch)  --seed N (1)  --float-out FILE (the float weights)\n"
-        "  --init NET.bin (start from that network's weights instead of random ones)\n"
+        "  --init NET.bin (start from that network's weights instead of random ones; a one-head network\n"
+        "  fills every output head)\n"
         "  --checkpoint FILE (NET.bin.ckpt, written after every epoch)  --resume FILE (a checkpoint:\n"
         "  the run goes on from its epoch, with the same data and options)  --stop-after N (epochs, then\n"
         "  stop as if stopped by hand: a later --resume goes on)\n");
@@ -515,6 +528,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
                           .Text("--resume", o.Resume)
                           .Choice("--schedule", schedule, {"cosine", "step"})
                           .Whole("--hidden", o.Hidden, 64, TRAIN_MAX_HIDDEN)
+                          .Whole("--out-buckets", o.Buckets, 1, NNUE_MAX_BUCKETS)
                           .Whole("--epochs", o.Epochs, 1, 1000)
                           .Whole("--stop-after", o.StopAfter, 1, 1000)
                           .Whole("--batch", o.Batch, 1, 1 << 20)
@@ -565,7 +579,7 @@ int RunTrain(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
-    TTrainNet<float> net(o.Hidden);
+    TTrainNet<float> net(o.Hidden, o.Buckets);
     std::vector<float> m, v;
     TCheckpoint state;
     std::vector<TDataPart> parts;
@@ -577,6 +591,11 @@ int RunTrain(int argc, char** argv) {
         }
         if (state.Hidden != o.Hidden) {
             std::fprintf(stderr, "train: %s has %d hidden units, not %d\n", o.Resume.c_str(), state.Hidden, o.Hidden);
+            return 1;
+        }
+        if (state.Buckets != o.Buckets) {
+            std::fprintf(stderr, "train: %s has %d output heads, not %d (--out-buckets)\n", o.Resume.c_str(),
+                         state.Buckets, o.Buckets);
             return 1;
         }
     }
@@ -614,13 +633,13 @@ int RunTrain(int argc, char** argv) {
         }
         m.assign(net.P.size(), 0.0f);
         v.assign(net.P.size(), 0.0f);
-        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k};
+        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, 0};
     }
     std::printf(
         "%llu records read; %zu training and %zu held-out positions (%llu scored beyond %d left out); "
-        "K %.1f; %d hidden; %.0f s\n",
+        "K %.1f; %d hidden, %d output heads; %.0f s\n",
         static_cast<unsigned long long>(data.Read), data.Train.size(), data.Held.size(),
-        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, seconds());
+        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, seconds());
     if (state.EpochsDone > 0) std::printf("resuming after epoch %d of %s\n", state.EpochsDone, o.Resume.c_str());
     std::fflush(stdout);
 

@@ -42,7 +42,9 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
     const int H = net.Hidden;
     const Real* w = net.P.data();
     const Real* bias = w + net.BiasAt();
-    const Real* outW = w + net.OutputAt();
+    // the accumulators are shared, the output layer is the head's of this piece count
+    const int head = NnueBucket(s.Count, net.Buckets);
+    const Real* outW = w + net.OutputAt(head);
     alignas(64) Real acc[2][TRAIN_MAX_HIDDEN];
     // Blocks of BLOCK units stay in registers while the rows are added (H is a multiple of 64); the
     // output sum runs in 16 lanes.
@@ -61,7 +63,7 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
                 lanes[k] += ow[jb + k] * c * c;
             }
     }
-    Real out = net.P[net.OutputBiasAt()];
+    Real out = net.P[net.OutputBiasAt(head)];
     for (Real lane : lanes) out += lane;
     const double scale = NNUE_SCALE / t.K;
     const double predicted = 1 / (1 + std::exp(-out * scale));
@@ -73,8 +75,8 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
     const Real g = static_cast<Real>(2 * diff * predicted * (1 - predicted) * scale);
     Real* gw = grad->P.data();
     Real* gBias = gw + grad->BiasAt();
-    Real* gOut = gw + grad->OutputAt();
-    gw[grad->OutputBiasAt()] += g;
+    Real* gOut = gw + grad->OutputAt(head);
+    gw[grad->OutputBiasAt(head)] += g;
     for (int h = 0; h < 2; ++h) {
         const Real* ow = outW + h * H;
         Real* gow = gOut + h * H;
@@ -114,24 +116,25 @@ const int VectorLevel = __builtin_cpu_supports("avx512f") && __builtin_cpu_suppo
 #endif
 
 // The quantised value of v at the given scale, or the reason it has none.
-std::string Quantise(float v, double scale, int64_t limit, const char* what, size_t index, int64_t& q) {
-    if (!std::isfinite(v)) return std::string(what) + " " + std::to_string(index) + " is not finite";
+std::string Quantise(float v, double scale, int64_t limit, const std::string& what, size_t index, int64_t& q) {
+    if (!std::isfinite(v)) return what + " " + std::to_string(index) + " is not finite";
     q = static_cast<int64_t>(std::nearbyint(static_cast<double>(v) * scale));
     if (q > limit || q < -limit)
-        return std::string(what) + " " + std::to_string(index) + " quantises to " + std::to_string(q) + ", beyond +-" +
+        return what + " " + std::to_string(index) + " quantises to " + std::to_string(q) + ", beyond +-" +
                std::to_string(limit) + " (it would be clipped)";
     return std::string();
 }
 
 }  // namespace
 
-std::vector<TParamGroup> TrainParamGroups(int hidden) {
-    const size_t bias = static_cast<size_t>(NNUE_INPUTS) * hidden, output = bias + hidden, last = output + 2 * hidden;
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets) {
+    const size_t bias = static_cast<size_t>(NNUE_INPUTS) * hidden, output = bias + hidden,
+                 last = output + static_cast<size_t>(buckets) * 2 * hidden;
     return {
         {0, bias, static_cast<float>(TRAIN_FEATURE_WEIGHT_MAX) / NNUE_QA, true},
         {bias, output, static_cast<float>(TRAIN_FEATURE_BIAS_MAX) / NNUE_QA, false},
         {output, last, static_cast<float>(NNUE_OUTPUT_WEIGHT_MAX) / NNUE_QB, true},
-        {last, last + 1, static_cast<float>(NNUE_OUTPUT_BIAS_MAX) / (NNUE_QA * NNUE_QB), false},
+        {last, last + buckets, static_cast<float>(NNUE_OUTPUT_BIAS_MAX) / (NNUE_QA * NNUE_QB), false},
     };
 }
 
@@ -173,56 +176,82 @@ void InitTrainNet(TTrainNet<float>& net, uint64_t seed) {
     std::normal_distribution<float> init(0.0f, 0.05f);
     for (size_t i = 0; i < net.P.size(); ++i) net.P[i] = init(rng);
     for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = 0.1f;
-    net.P[net.OutputBiasAt()] = 0;
+    for (size_t i = net.OutputBiasAt(); i < net.P.size(); ++i) net.P[i] = 0;
 }
 
 std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net) {
     const int H = net.Hidden;
-    const size_t count = net.OutputBiasAt();
-    if (bytes.size() != NNUE_HEADER_SIZE + sizeof(int16_t) * count + sizeof(int32_t))
-        return "not a network of " + std::to_string(H) + " hidden units (size " + std::to_string(bytes.size()) + ")";
-    int32_t header[5];
-    std::memcpy(header, bytes.data() + 8, sizeof(header));
-    if (std::memcmp(bytes.data(), NNUE_MAGIC, 8) != 0 || header[0] != NNUE_INPUTS || header[1] != H ||
-        header[2] != NNUE_QA || header[3] != NNUE_QB || header[4] != NNUE_SCALE)
-        return "another network format or shape";
-    std::vector<int16_t> values(count);
-    std::memcpy(values.data(), bytes.data() + NNUE_HEADER_SIZE, sizeof(int16_t) * count);
-    int32_t outputBias = 0;
-    std::memcpy(&outputBias, bytes.data() + bytes.size() - sizeof(outputBias), sizeof(outputBias));
-    for (size_t i = 0; i < count; ++i)
-        net.P[i] = static_cast<float>(values[i]) / (i < net.OutputAt() ? NNUE_QA : NNUE_QB);
-    net.P[net.OutputBiasAt()] = static_cast<float>(outputBias) / (NNUE_QA * NNUE_QB);
+    const bool bucketed =
+        bytes.size() >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(bytes.data(), NNUE_MAGIC_BUCKETS, 8) == 0;
+    if (!bucketed && (bytes.size() < NNUE_HEADER_SIZE || std::memcmp(bytes.data(), NNUE_MAGIC, 8) != 0))
+        return "not a network file";
+    int32_t header[6] = {0, 0, 0, 0, 0, 1};
+    std::memcpy(header, bytes.data() + 8, (bucketed ? 6 : 5) * sizeof(int32_t));
+    if (header[0] != NNUE_INPUTS || header[1] != H || header[2] != NNUE_QA || header[3] != NNUE_QB ||
+        header[4] != NNUE_SCALE)
+        return "another network shape (not " + std::to_string(H) + " hidden units) or scaling";
+    const int heads = header[5];
+    if (heads != 1 && heads != net.Buckets)
+        return "a network of " + std::to_string(heads) + " output heads, not 1 or " + std::to_string(net.Buckets);
+    // the shared layer, then the file's heads
+    const size_t shared = net.OutputAt(), headSize = 2 * static_cast<size_t>(H);
+    const size_t at = bucketed ? NNUE_BUCKETS_HEADER_SIZE : NNUE_HEADER_SIZE;
+    if (bytes.size() != at + sizeof(int16_t) * (shared + heads * headSize) + sizeof(int32_t) * heads)
+        return "wrong size for a network of " + std::to_string(H) + " hidden units and " + std::to_string(heads) +
+               " output heads (" + std::to_string(bytes.size()) + " bytes)";
+    std::vector<int16_t> values(shared + heads * headSize);
+    std::vector<int32_t> biases(heads);
+    std::memcpy(values.data(), bytes.data() + at, sizeof(int16_t) * values.size());
+    std::memcpy(biases.data(), bytes.data() + at + sizeof(int16_t) * values.size(), sizeof(int32_t) * heads);
+    for (size_t i = 0; i < shared; ++i) net.P[i] = static_cast<float>(values[i]) / NNUE_QA;
+    // a single head is copied into every head
+    for (int b = 0; b < net.Buckets; ++b) {
+        const size_t from = heads == 1 ? 0 : b;
+        for (size_t i = 0; i < headSize; ++i)
+            net.P[net.OutputAt(b) + i] = static_cast<float>(values[shared + from * headSize + i]) / NNUE_QB;
+        net.P[net.OutputBiasAt(b)] = static_cast<float>(biases[from]) / (NNUE_QA * NNUE_QB);
+    }
     return std::string();
 }
 
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes) {
-    const int H = net.Hidden;
+    const int H = net.Hidden, B = net.Buckets;
     std::vector<int16_t> values(net.OutputBiasAt());
+    std::vector<int32_t> biases(B);
     const char* names[3] = {"feature weight", "feature bias", "output weight"};
-    const std::vector<TParamGroup> groups = TrainParamGroups(H);
+    const std::vector<TParamGroup> groups = TrainParamGroups(H, B);
     const double scales[4] = {NNUE_QA, NNUE_QA, NNUE_QB, static_cast<double>(NNUE_QA) * NNUE_QB};
     const int64_t limits[4] = {TRAIN_FEATURE_WEIGHT_MAX, TRAIN_FEATURE_BIAS_MAX, NNUE_OUTPUT_WEIGHT_MAX,
                                NNUE_OUTPUT_BIAS_MAX};
+    const size_t headSize = 2 * static_cast<size_t>(H);
     int64_t q = 0;
     for (int g = 0; g < 3; ++g)
         for (size_t i = groups[g].Begin; i < groups[g].End; ++i) {
-            const std::string fault = Quantise(net.P[i], scales[g], limits[g], names[g], i - groups[g].Begin, q);
+            // output weights are named by their head where there are several
+            const size_t index = i - groups[g].Begin;
+            const std::string what =
+                g == 2 && B > 1 ? "head " + std::to_string(index / headSize) + " output weight" : names[g];
+            const std::string fault =
+                Quantise(net.P[i], scales[g], limits[g], what, g == 2 ? index % headSize : index, q);
             if (!fault.empty()) return fault;
             values[i] = static_cast<int16_t>(q);
         }
-    std::string fault = Quantise(net.P[net.OutputBiasAt()], scales[3], limits[3], "output bias", 0, q);
-    if (!fault.empty()) return fault;
-    const int32_t outputBias = static_cast<int32_t>(q);
+    for (int b = 0; b < B; ++b) {
+        const std::string fault = Quantise(net.P[net.OutputBiasAt(b)], scales[3], limits[3], "output bias", b, q);
+        if (!fault.empty()) return fault;
+        biases[b] = static_cast<int32_t>(q);
+    }
     const int16_t* bias = values.data() + net.BiasAt();
-    fault = CheckNetworkValues(values.data(), bias, bias + H, outputBias, H);
+    const std::string fault = CheckNetworkValues(values.data(), bias, bias + H, biases.data(), H, B);
     if (!fault.empty()) return fault;
 
-    const int32_t header[5] = {NNUE_INPUTS, H, NNUE_QA, NNUE_QB, NNUE_SCALE};
-    bytes.assign(NNUE_HEADER_SIZE + sizeof(int16_t) * values.size() + sizeof(outputBias), 0);
-    std::memcpy(bytes.data(), NNUE_MAGIC, 8);
-    std::memcpy(bytes.data() + 8, header, sizeof(header));
-    std::memcpy(bytes.data() + NNUE_HEADER_SIZE, values.data(), sizeof(int16_t) * values.size());
-    std::memcpy(bytes.data() + bytes.size() - sizeof(outputBias), &outputBias, sizeof(outputBias));
+    // one head in the first format, so that such a network reads as it always has
+    const int32_t header[6] = {NNUE_INPUTS, H, NNUE_QA, NNUE_QB, NNUE_SCALE, B};
+    const size_t at = B == 1 ? NNUE_HEADER_SIZE : NNUE_BUCKETS_HEADER_SIZE;
+    bytes.assign(at + sizeof(int16_t) * values.size() + sizeof(int32_t) * biases.size(), 0);
+    std::memcpy(bytes.data(), B == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS, 8);
+    std::memcpy(bytes.data() + 8, header, at - 8);
+    std::memcpy(bytes.data() + at, values.data(), sizeof(int16_t) * values.size());
+    std::memcpy(bytes.data() + at + sizeof(int16_t) * values.size(), biases.data(), sizeof(int32_t) * biases.size());
     return std::string();
 }

@@ -18,28 +18,32 @@ constexpr int TRAIN_MAX_HIDDEN = 1024;
 constexpr int TRAIN_FEATURE_WEIGHT_MAX = 505;
 constexpr int TRAIN_FEATURE_BIAS_MAX = 32767 - NNUE_MAX_PIECES * TRAIN_FEATURE_WEIGHT_MAX;
 
-// All parameters in one array: feature weights [input][hidden], feature biases [hidden], output
-// weights [2][hidden] (the side to move's half first), the output bias; the gradient and the
-// optimiser's moments use the same layout.
+// All parameters in one array: feature weights [input][hidden], feature biases [hidden], each output
+// head's weights [head][2][hidden] (the side to move's half first), the heads' output biases; the
+// gradient and the optimiser's moments use the same layout.
 template <typename Real>
 struct TTrainNet {
     int Hidden = 0;
+    int Buckets = 1;
     std::vector<Real> P;
-    explicit TTrainNet(int hidden = NNUE_HIDDEN) : Hidden(hidden), P(ParamCount(hidden), Real(0)) {}
-    static size_t ParamCount(int hidden) { return (static_cast<size_t>(NNUE_INPUTS) + 3) * hidden + 1; }
+    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1)
+        : Hidden(hidden), Buckets(buckets), P(ParamCount(hidden, buckets), Real(0)) {}
+    static size_t ParamCount(int hidden, int buckets = 1) {
+        return (static_cast<size_t>(NNUE_INPUTS) + 1) * hidden + static_cast<size_t>(buckets) * (2 * hidden + 1);
+    }
     size_t BiasAt() const { return static_cast<size_t>(NNUE_INPUTS) * Hidden; }
-    size_t OutputAt() const { return BiasAt() + Hidden; }
-    size_t OutputBiasAt() const { return OutputAt() + 2 * static_cast<size_t>(Hidden); }
+    size_t OutputAt(int head = 0) const { return BiasAt() + Hidden + static_cast<size_t>(head) * 2 * Hidden; }
+    size_t OutputBiasAt(int head = 0) const { return OutputAt(Buckets) + head; }
 };
 
 // The float limit of each parameter group, in the order of the array (feature weights, biases,
-// output weights, output bias): the quantised limit over its scale.
+// output weights, output biases): the quantised limit over its scale.
 struct TParamGroup {
     size_t Begin, End;
     float Limit;
     bool Decays;  // weights decay, biases do not
 };
-std::vector<TParamGroup> TrainParamGroups(int hidden);
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets = 1);
 
 // A position as the network's inputs: feature indices as the side to move sees the board [0] and as
 // the other side does [1].
@@ -70,9 +74,10 @@ double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample,
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 
 // The float weights of a network file in the engine's format (the quantised values over their scales),
-// to train on from there; "" or the reason it cannot be read (another shape or a damaged file).
+// to train on from there; "" or the reason it cannot be read (another shape or a damaged file). A
+// file of one head fills every head of net, one of several heads only a net of as many.
 std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net);
 
-// The network in the engine's file format; "" or the reason there is none: a value that is not
-// finite, or one whose quantised value would be clipped.
+// The network in the engine's file format (one head: the first magic, else the other); "" or the
+// reason there is none: a value that is not finite, or one whose quantised value would be clipped.
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes);

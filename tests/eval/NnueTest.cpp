@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -102,20 +103,23 @@ std::vector<unsigned char> BuiltInBytes() {
     return {};
 }
 
-// A network of random weights over the given ranges, in the file format; the loader takes it while
-// the bias range plus 32 x the feature range stays within int16.
-std::vector<unsigned char> RandomNetwork(uint64_t seed, int featureRange, int biasRange, int outputRange) {
-    std::vector<unsigned char> bytes(NNUE_MAGIC, NNUE_MAGIC + 8);
+// A network of random weights over the given ranges, in the file format (of several output heads
+// where asked); the loader takes it while the bias range plus 32 x the feature range stays within int16.
+std::vector<unsigned char> RandomNetwork(uint64_t seed, int featureRange, int biasRange, int outputRange,
+                                         int buckets = 1) {
+    const char* magic = buckets == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS;
+    std::vector<unsigned char> bytes(magic, magic + 8);
     auto put = [&bytes](int64_t v, int size) {
         for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
     for (int v : {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE}) put(v, 4);
+    if (buckets > 1) put(buckets, 4);
     uint64_t rng = seed;
     auto uniform = [&rng](int range) { return static_cast<int>(NextRandom(rng) % (2 * range + 1)) - range; };
     for (int i = 0; i < NNUE_INPUTS * NNUE_HIDDEN; ++i) put(uniform(featureRange), 2);
     for (int i = 0; i < NNUE_HIDDEN; ++i) put(uniform(biasRange), 2);
-    for (int i = 0; i < 2 * NNUE_HIDDEN; ++i) put(uniform(outputRange), 2);
-    put(uniform(NNUE_OUTPUT_BIAS_MAX), 4);
+    for (int i = 0; i < buckets * 2 * NNUE_HIDDEN; ++i) put(uniform(outputRange), 2);
+    for (int b = 0; b < buckets; ++b) put(uniform(NNUE_OUTPUT_BIAS_MAX), 4);
     return bytes;
 }
 
@@ -163,11 +167,13 @@ TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
 
 // Every path gives the portable path's scores, bit for bit, along random games: with the built-in
 // network, and with random ones whose accumulators come near the int16 limits, clamp at both ends
-// and, with all output weights at the limit, make sums beyond 32 bits.
+// and, with all output weights at the limit, make sums beyond 32 bits; and with one of 8 output
+// heads, each taken as the pieces come off.
 TEST_F(NnueTest, PortableAndVectorPathsAgree) {
     const std::vector<TNnuePath> paths = AvailablePaths();
     const std::vector<unsigned char> networks[] = {BuiltInBytes(), RandomNetwork(3, 900, 3000, 127),
-                                                   RandomNetwork(5, 40, 800, 127), RandomNetwork(7, 0, 0, 0)};
+                                                   RandomNetwork(5, 40, 800, 127), RandomNetwork(7, 0, 0, 0),
+                                                   RandomNetwork(9, 400, 3000, 127, 8)};
     for (size_t n = 0; n < std::size(networks); ++n) {
         std::vector<unsigned char> bytes = networks[n];
         if (n == 3)  // every accumulator beyond QA and every output weight 127
@@ -200,6 +206,36 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
                 Game().MakeMove(m, undo, Game().GivesCheck(m, ci));
             }
         }
+    }
+}
+
+// The output head is the piece count's: (pieces - 2) / 4 of 8, a full board the last. Each head here
+// has only its bias, 400 x its number in score units.
+TEST_F(NnueTest, HeadIsPickedByThePieceCount) {
+    std::vector<unsigned char> bytes = RandomNetwork(13, 40, 800, 0, 8);
+    for (int b = 0; b < 8; ++b) {
+        const int32_t bias = b * NNUE_QA * NNUE_QB;
+        std::memcpy(bytes.data() + bytes.size() - 4 * (8 - b), &bias, 4);
+    }
+    ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+    const struct {
+        const char* fen;
+        int head;
+    } cases[] = {
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", 0},
+        {"8/8/8/4k3/8/8/2PP4/3QK3 b - - 0 1", 0},
+        {"8/8/8/4k3/8/8/1PPP4/3QK3 w - - 0 1", 1},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 2},
+        {"4k3/ppppppp1/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 3},
+        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 b - - 0 1", 4},
+        {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB2 b Q - 0 9", 6},
+        {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b KQ - 0 9", 7},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Game().ParseFen(c.fen), "");
+        EXPECT_EQ(Game().NnueEvaluateFresh(), 400 * c.head) << c.fen;
+        EXPECT_EQ(Game().NnueEvaluate(), 400 * c.head) << c.fen;
     }
 }
 
@@ -237,13 +273,17 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     badShape[12] ^= 1;  // the hidden size
     // Values the integer code cannot hold: an output weight beyond 127 (the activation's int16
     // multiply), a unit whose bias plus its largest weights leaves int16, an output bias beyond its range.
-    auto withValue = [&good](size_t at, int64_t value, size_t bytes) {
-        std::vector<unsigned char> b = good;
+    auto withValue = [](const std::vector<unsigned char>& base, size_t at, int64_t value, size_t bytes) {
+        std::vector<unsigned char> b = base;
         for (size_t i = 0; i < bytes; ++i) b[at + i] = static_cast<unsigned char>(value >> (8 * i));
         return b;
     };
     const size_t biases = NNUE_HEADER_SIZE + 2 * NNUE_INPUTS * NNUE_HIDDEN;
     const size_t outputs = biases + 2 * NNUE_HIDDEN;
+    // A network of 8 heads: the head count in the header, the limits for every head.
+    const std::vector<unsigned char> heads = RandomNetwork(3, 40, 800, 127, 8);
+    const std::vector<unsigned char> headsShort(heads.begin(), heads.end() - 4);
+    const size_t headOutputs = outputs + 4;
     struct Case {
         std::string name;
         std::vector<unsigned char> bytes;
@@ -253,11 +293,23 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         {"torvex-short.nnue", shortFile, "wrong size"},
         {"torvex-magic.nnue", badMagic, "wrong header"},
         {"torvex-shape.nnue", badShape, "wrong header"},
-        {"torvex-output.nnue", withValue(outputs + 2 * 5, 128, 2), "out of range: output weight 5 is 128"},
-        {"torvex-output-low.nnue", withValue(outputs + 2 * 300, -128, 2), "out of range: output weight 300 is -128"},
-        {"torvex-bias.nnue", withValue(biases + 2 * 7, 32767, 2), "out of range: hidden unit 7 reaches"},
-        {"torvex-out-bias.nnue", withValue(NNUE_FILE_SIZE - 4, -NNUE_OUTPUT_BIAS_MAX - 1, 4),
+        {"torvex-output.nnue", withValue(good, outputs + 2 * 5, 128, 2), "out of range: output weight 5 is 128"},
+        {"torvex-output-low.nnue", withValue(good, outputs + 2 * 300, -128, 2),
+         "out of range: output weight 300 is -128"},
+        {"torvex-bias.nnue", withValue(good, biases + 2 * 7, 32767, 2), "out of range: hidden unit 7 reaches"},
+        {"torvex-out-bias.nnue", withValue(good, NNUE_FILE_SIZE - 4, -NNUE_OUTPUT_BIAS_MAX - 1, 4),
          "out of range: output bias is"},
+        {"torvex-heads-short.nnue", headsShort,
+         "wrong size: " + std::to_string(heads.size() - 4) + " bytes, a network of 8 output heads has " +
+             std::to_string(heads.size()) + " bytes"},
+        {"torvex-heads-none.nnue", withValue(heads, NNUE_HEADER_SIZE, 0, 4),
+         "wrong header: 0 output heads, this engine reads 1 to 8"},
+        {"torvex-heads-many.nnue", withValue(heads, NNUE_HEADER_SIZE, 9, 4), "wrong header: 9 output heads"},
+        {"torvex-heads-fewer.nnue", withValue(heads, NNUE_HEADER_SIZE, 7, 4), "wrong size"},
+        {"torvex-heads-output.nnue", withValue(heads, headOutputs + 2 * (5 * 2 * NNUE_HIDDEN + 3), -200, 2),
+         "out of range: output weight 3 of head 5 is -200"},
+        {"torvex-heads-out-bias.nnue", withValue(heads, heads.size() - 4, NNUE_OUTPUT_BIAS_MAX + 1, 4),
+         "out of range: output bias of head 7 is"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteTemp(c.name, c.bytes);

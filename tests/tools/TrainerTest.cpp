@@ -17,6 +17,8 @@
 #include "TestSetup.h"
 #include "TrainingData.h"
 #include "eval/Nnue.h"
+#include "eval/UnitEval.h"
+#include "platform/Resources.h"
 #include "tools/DataFormat.h"
 #include "tools/DataGen.h"
 #include "tools/Train.h"
@@ -61,48 +63,62 @@ class Trainer : public ::testing::Test {
 }  // namespace
 
 // The hand-written backward pass agrees with central differences of the loss, in double precision,
-// for every kind of parameter; the float code (vectorised where the processor allows) agrees with it.
+// for every kind of parameter, with one output head and with 8 (only the head of the sample's piece
+// count has a gradient); the float code (vectorised where the processor allows) agrees with it.
 TEST_F(Trainer, GradientMatchesCentralDifferences) {
     const int H = 64;
-    TTrainNet<double> net(H);
-    std::mt19937_64 rng(3);
-    std::normal_distribution<double> init(0.0, 0.08);
-    for (double& p : net.P) p = init(rng);
-    for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = 0.3 + init(rng);
-    TTrainNet<float> single(H);
-    for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
-    const TTrainTarget target{250.0, 0.3};
+    for (int buckets : {1, 8}) {
+        TTrainNet<double> net(H, buckets);
+        std::mt19937_64 rng(3);
+        std::normal_distribution<double> init(0.0, 0.08);
+        for (double& p : net.P) p = init(rng);
+        for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = 0.3 + init(rng);
+        TTrainNet<float> single(H, buckets);
+        for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
+        const TTrainTarget target{250.0, 0.3};
 
-    const std::vector<TDataRecord> records = TrainingRecords(1);
-    int checked = 0, nonZero = 0;
-    for (size_t r = 0; r < records.size(); ++r) {
-        TTrainSample s;
-        MakeTrainSample(records[r], r % 2 == 1, s);
-        TTrainNet<double> grad(H);
-        const double loss = TrainSampleLoss(net, s, target, &grad);
-        TTrainNet<float> gradSingle(H);
-        EXPECT_NEAR(TrainSampleLoss(single, s, target, &gradSingle), loss, 1e-5 * loss + 1e-9);
-        // every output weight and bias, the output bias, and a few units of each feature present
-        std::vector<size_t> indices;
-        for (size_t i = net.BiasAt(); i < net.P.size(); ++i) indices.push_back(i);
-        for (int h = 0; h < 2; ++h)
-            for (int i = 0; i < s.Count; i += 3)
-                for (int j : {0, 17, 63}) indices.push_back(static_cast<size_t>(s.Features[h][i]) * H + j);
-        for (size_t i : indices) {
-            const double eps = 1e-6, keep = net.P[i];
-            net.P[i] = keep + eps;
-            const double up = TrainSampleLoss(net, s, target, nullptr);
-            net.P[i] = keep - eps;
-            const double down = TrainSampleLoss(net, s, target, nullptr);
-            net.P[i] = keep;
-            const double numeric = (up - down) / (2 * eps);
-            EXPECT_NEAR(grad.P[i], numeric, 1e-7 + 1e-4 * std::abs(numeric)) << "sample " << r << " parameter " << i;
-            EXPECT_NEAR(gradSingle.P[i], grad.P[i], 1e-6 + 1e-3 * std::abs(grad.P[i]));
-            ++checked;
-            nonZero += std::abs(numeric) > 1e-6;
+        const std::vector<TDataRecord> records = TrainingRecords(1);
+        int checked = 0, nonZero = 0;
+        for (size_t r = 0; r < records.size(); ++r) {
+            TTrainSample s;
+            MakeTrainSample(records[r], r % 2 == 1, s);
+            TTrainNet<double> grad(H, buckets);
+            const double loss = TrainSampleLoss(net, s, target, &grad);
+            TTrainNet<float> gradSingle(H, buckets);
+            EXPECT_NEAR(TrainSampleLoss(single, s, target, &gradSingle), loss, 1e-5 * loss + 1e-9);
+            // the feature biases, every output weight and bias of every head, and a few units of each
+            // feature present
+            std::vector<size_t> indices;
+            for (size_t i = net.BiasAt(); i < net.P.size(); ++i) indices.push_back(i);
+            for (int h = 0; h < 2; ++h)
+                for (int i = 0; i < s.Count; i += 3)
+                    for (int j : {0, 17, 63}) indices.push_back(static_cast<size_t>(s.Features[h][i]) * H + j);
+            const int head = NnueBucket(s.Count, buckets);
+            for (size_t i : indices) {
+                const bool otherHead = i >= net.OutputAt() &&
+                                       !(i >= net.OutputAt(head) && i < net.OutputAt(head + 1)) &&
+                                       i != net.OutputBiasAt(head);
+                const double eps = 1e-6, keep = net.P[i];
+                net.P[i] = keep + eps;
+                const double up = TrainSampleLoss(net, s, target, nullptr);
+                net.P[i] = keep - eps;
+                const double down = TrainSampleLoss(net, s, target, nullptr);
+                net.P[i] = keep;
+                const double numeric = (up - down) / (2 * eps);
+                if (otherHead) {
+                    EXPECT_EQ(grad.P[i], 0.0) << buckets << " heads, sample " << r << " parameter " << i;
+                    EXPECT_EQ(numeric, 0.0) << buckets << " heads, sample " << r << " parameter " << i;
+                    continue;
+                }
+                EXPECT_NEAR(grad.P[i], numeric, 1e-7 + 1e-4 * std::abs(numeric))
+                    << buckets << " heads, sample " << r << " parameter " << i;
+                EXPECT_NEAR(gradSingle.P[i], grad.P[i], 1e-6 + 1e-3 * std::abs(grad.P[i]));
+                ++checked;
+                nonZero += std::abs(numeric) > 1e-6;
+            }
         }
+        EXPECT_GT(nonZero, checked / 2) << buckets << " heads";
     }
-    EXPECT_GT(nonZero, checked / 2);
 }
 
 // Every record is checked as it is read: a file with a bad one is refused by name, record number and
@@ -148,31 +164,48 @@ TEST_F(Trainer, BadRecordsRefuseTheirFile) {
 
 // A run stopped after an epoch and resumed from its checkpoint ends with the same network as one run
 // through (one thread, so that the sums are taken in the same order), also when the data file has
-// grown meanwhile (the generator still writing it); a checkpoint that does not fit the run is refused.
+// grown meanwhile (the generator still writing it), with one output head and with 8, and from a
+// checkpoint of the first format (one head); a checkpoint that does not fit the run is refused.
 TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
-    const std::vector<std::string> common = {"--batch", "32", "--threads", "1", "--warmup", "3", "--mirror", data};
-    auto with = [&](std::vector<std::string> args) {
-        args.insert(args.end(), common.begin(), common.end());
-        return args;
-    };
-    ASSERT_EQ(Train(with({"--out", dir + "/whole.bin", "--epochs", "3"})), 0);
-    ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--stop-after", "1"})), 0);
-    WriteTrainingData(data, TrainingRecords(70));
-    ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--resume", dir + "/part.bin.ckpt"})), 0);
-    EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin"));
-    EXPECT_EQ(LoadNetworkFile(dir + "/whole.bin"), "");
-    LoadNetworkFile("<built-in>");
+    for (const std::string heads : {"1", "8"}) {
+        WriteTrainingData(data, TrainingRecords(60));
+        const std::vector<std::string> common = {"--batch", "32",       "--threads",     "1",   "--warmup",
+                                                 "3",       "--mirror", "--out-buckets", heads, data};
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.end(), common.begin(), common.end());
+            return args;
+        };
+        ASSERT_EQ(Train(with({"--out", dir + "/whole.bin", "--epochs", "3"})), 0);
+        ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--stop-after", "1"})), 0);
+        WriteTrainingData(data, TrainingRecords(70));
+        std::string checkpoint = dir + "/part.bin.ckpt";
+        if (heads == "1") {
+            // the first format: its magic, and the run's state without the head count
+            std::vector<char> bytes = Bytes(checkpoint);
+            std::memcpy(bytes.data(), "TVXTRCK1", 8);
+            bytes.erase(bytes.begin() + 8 + 32, bytes.begin() + 8 + 40);
+            checkpoint = dir + "/first.ckpt";
+            std::ofstream(checkpoint, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--resume", checkpoint})), 0);
+        EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin")) << heads << " heads";
+        EXPECT_EQ(LoadNetworkFile(dir + "/whole.bin"), "");
+        LoadNetworkFile("<built-in>");
+    }
 
-    WriteTrainingData(dir + "/more.bin", TrainingRecords(61));
+    const std::string ckpt = dir + "/part.bin.ckpt";  // of 8 heads
     std::string errors;
-    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", dir + "/part.bin.ckpt", dir + "/more.bin"}, &errors), 1);
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", ckpt, data}, &errors), 1);
+    EXPECT_NE(errors.find("has 8 output heads, not 1"), std::string::npos) << errors;
+    WriteTrainingData(dir + "/more.bin", TrainingRecords(61));
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--resume", ckpt, dir + "/more.bin"}, &errors), 1);
     EXPECT_NE(errors.find("the checkpoint was made on " + data + " (240 records), not on " + dir + "/more.bin"),
               std::string::npos)
         << errors;
-    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--hidden", "128", "--resume", dir + "/part.bin.ckpt", data}, &errors),
-              1);
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--hidden", "128", "--resume", ckpt, data}, &errors), 1);
     EXPECT_NE(errors.find("hidden units"), std::string::npos) << errors;
-    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--batch", "64", "--resume", dir + "/part.bin.ckpt", data}, &errors), 1);
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--batch", "64", "--resume", ckpt, data}, &errors),
+              1);
     EXPECT_NE(errors.find("another --batch"), std::string::npos) << errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", data, data}, &errors), 1);
     EXPECT_NE(errors.find("not a trainer checkpoint"), std::string::npos) << errors;
@@ -195,48 +228,85 @@ TEST_F(Trainer, NonFiniteLossStopsWithoutANetwork) {
     EXPECT_FALSE(fs::exists(dir + "/nan.bin"));
 }
 
-// The quantised network is written only when no value would be clipped or is not finite; a network of
-// another hidden size is written in the same format, which this engine (256) refuses by its size.
+// The quantised network is written only when no value would be clipped or is not finite, the limits
+// holding for every output head; a network of another hidden size is written in the same format,
+// which this engine (256) refuses by its size.
 TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
-    TTrainNet<float> net(64);
+    TTrainNet<float> net(64), heads(64, 8);
     InitTrainNet(net, 1);
+    InitTrainNet(heads, 1);
     std::vector<unsigned char> bytes;
     ASSERT_EQ(QuantiseNetwork(net, bytes), "");
     EXPECT_EQ(bytes.size(), NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS + 3) * 64 + 4);
     EXPECT_EQ(LoadNetwork(bytes.data(), bytes.size()).rfind("wrong size", 0), 0u);
 
     struct Case {
+        TTrainNet<float>* net;
         size_t index;
         float value;
         std::string reason;
     };
     const Case cases[] = {
-        {5, 2.0f, "feature weight 5 quantises to 510, beyond +-505 (it would be clipped)"},
-        {net.BiasAt() + 3, std::numeric_limits<float>::quiet_NaN(), "feature bias 3 is not finite"},
-        {net.OutputAt() + 70, -2.0f, "output weight 70 quantises to -128, beyond +-127 (it would be clipped)"},
-        {net.OutputBiasAt(), std::numeric_limits<float>::infinity(), "output bias 0 is not finite"},
-        {net.OutputBiasAt(), 16.5f, "output bias 0 quantises to 269280, beyond +-261120 (it would be clipped)"},
+        {&net, 5, 2.0f, "feature weight 5 quantises to 510, beyond +-505 (it would be clipped)"},
+        {&net, net.BiasAt() + 3, std::numeric_limits<float>::quiet_NaN(), "feature bias 3 is not finite"},
+        {&net, net.OutputAt() + 70, -2.0f, "output weight 70 quantises to -128, beyond +-127 (it would be clipped)"},
+        {&net, net.OutputBiasAt(), std::numeric_limits<float>::infinity(), "output bias 0 is not finite"},
+        {&net, net.OutputBiasAt(), 16.5f, "output bias 0 quantises to 269280, beyond +-261120 (it would be clipped)"},
+        {&heads, heads.OutputAt(3) + 70, -2.0f,
+         "head 3 output weight 70 quantises to -128, beyond +-127 (it would be clipped)"},
+        {&heads, heads.OutputBiasAt(7), 16.5f,
+         "output bias 7 quantises to 269280, beyond +-261120 (it would be clipped)"},
     };
     for (const Case& c : cases) {
-        TTrainNet<float> bad = net;
+        TTrainNet<float> bad = *c.net;
         bad.P[c.index] = c.value;
         EXPECT_EQ(QuantiseNetwork(bad, bytes), c.reason);
     }
 }
 
-// A network file read back as float weights quantises to the same bytes, so a run can start from the
-// built-in network; a file of another shape is refused.
+// A network file read back as float weights quantises to the same bytes (one head and 8), so a run
+// can start from the built-in network; a one-head file fills every head, and the built-in network
+// so made into 8 heads scores every position as the built-in does; a file of another shape or of
+// another head count is refused.
 TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
-    TTrainNet<float> net(64);
-    InitTrainNet(net, 3);
-    std::vector<unsigned char> bytes, again;
+    for (int buckets : {1, 8}) {
+        TTrainNet<float> net(64, buckets);
+        InitTrainNet(net, 3);
+        std::vector<unsigned char> bytes, again;
+        ASSERT_EQ(QuantiseNetwork(net, bytes), "");
+        TTrainNet<float> back(64, buckets);
+        ASSERT_EQ(DequantiseNetwork(bytes, back), "");
+        ASSERT_EQ(QuantiseNetwork(back, again), "");
+        EXPECT_EQ(again, bytes) << buckets << " heads";
+        TTrainNet<float> other(32, buckets), fewer(64, 4);
+        EXPECT_NE(DequantiseNetwork(bytes, other), "");
+        EXPECT_EQ(DequantiseNetwork(bytes, fewer) != "", buckets == 8);
+        bytes[0] ^= 1;
+        EXPECT_NE(DequantiseNetwork(bytes, back), "");
+    }
+
+    std::vector<unsigned char> builtIn;
+    for (size_t i = 0; i < BuiltInResourceCount; ++i)
+        if (std::string(BuiltInResources[i].Name) == "NNUE")
+            builtIn.assign(BuiltInResources[i].Data, BuiltInResources[i].Data + BuiltInResources[i].Size);
+    TTrainNet<float> net(NNUE_HIDDEN, 8);
+    ASSERT_EQ(DequantiseNetwork(builtIn, net), "");
+    for (int b = 1; b < 8; ++b)
+        for (size_t i = 0; i <= 2 * NNUE_HIDDEN; ++i)
+            ASSERT_EQ(i < 2 * NNUE_HIDDEN ? net.P[net.OutputAt(b) + i] : net.P[net.OutputBiasAt(b)],
+                      i < 2 * NNUE_HIDDEN ? net.P[net.OutputAt() + i] : net.P[net.OutputBiasAt()]);
+    std::vector<unsigned char> bytes;
     ASSERT_EQ(QuantiseNetwork(net, bytes), "");
-    TTrainNet<float> back(64);
-    ASSERT_EQ(DequantiseNetwork(bytes, back), "");
-    ASSERT_EQ(QuantiseNetwork(back, again), "");
-    EXPECT_EQ(again, bytes);
-    TTrainNet<float> other(32);
-    EXPECT_NE(DequantiseNetwork(bytes, other), "");
-    bytes[0] ^= 1;
-    EXPECT_NE(DequantiseNetwork(bytes, back), "");
+    std::vector<int> expected;
+    for (const char* fen : TrainingFens) {
+        SetupPosition(fen, false);
+        expected.push_back(Game().NnueEvaluateFresh());
+    }
+    ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SetupPosition(TrainingFens[i], false);
+        EXPECT_EQ(Game().NnueEvaluateFresh(), expected[i]) << TrainingFens[i];
+    }
+    LoadNetworkFile("<built-in>");
+    SetupPosition(StartFen, false);
 }

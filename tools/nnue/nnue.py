@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Checks of Torvex's network evaluation (768 -> 2 x HIDDEN -> 1, squared clipped activation) against
-an independent computation of the same network in numpy (the trainer is 'torvex-train train').
+"""Checks of Torvex's network evaluation (768 -> 2 x HIDDEN -> 1, squared clipped activation, the output
+layer one of HEADS picked by the piece count) against an independent computation of the same network
+in numpy (the trainer is 'torvex-train train').
 
 Subcommands (see README.md beside this file for the whole pipeline):
   check   NET.bin FENS --engine BIN [--float-model F]  the engine's scores against this file's integer
@@ -19,7 +20,8 @@ import numpy as np
 INPUTS = 768
 HIDDEN = 256
 QA, QB, SCALE = 255, 64, 400
-MAGIC = b"TVXNNUE1"
+MAGIC = b"TVXNNUE1"  # one output head
+MAGIC_HEADS = b"TVXNNUE2"  # a sixth header field: the number of heads
 PAD = INPUTS  # index of the always-zero row that pads the feature lists
 MAX_PIECES = 32
 PIECES = "PNBRQKpnbrqk"
@@ -116,24 +118,38 @@ def load_binary(path, chunk=1 << 20):
 # The network in float (training) and in the engine's integers (checks)
 
 def read_network(path):
+    """The integer network: output weights [heads, 2 x HIDDEN], output biases [heads]."""
     data = open(path, "rb").read()
-    assert data[:8] == MAGIC and struct.unpack("<5i", data[8:28]) == (INPUTS, HIDDEN, QA, QB, SCALE)
-    o = 28
+    if data[:8] not in (MAGIC, MAGIC_HEADS) or struct.unpack("<5i", data[8:28]) != (INPUTS, HIDDEN, QA, QB, SCALE):
+        raise SystemExit(f"{path}: not a network of {INPUTS} inputs and {HIDDEN} hidden units")
+    heads, o = (1, 28) if data[:8] == MAGIC else (struct.unpack("<i", data[28:32])[0], 32)
+    if len(data) != o + 2 * (INPUTS * HIDDEN + HIDDEN) + heads * (4 * HIDDEN + 4):
+        raise SystemExit(f"{path}: wrong size for a network of {heads} output heads")
     ftw = np.frombuffer(data, "<i2", INPUTS * HIDDEN, o).reshape(INPUTS, HIDDEN)
     o += INPUTS * HIDDEN * 2
     ftb = np.frombuffer(data, "<i2", HIDDEN, o)
     o += HIDDEN * 2
-    ow = np.frombuffer(data, "<i2", 2 * HIDDEN, o)
-    o += 4 * HIDDEN
-    (ob,) = struct.unpack("<i", data[o:o + 4])
-    return {"ftw": ftw, "ftb": ftb, "ow": ow, "ob": np.int32(ob)}
+    ow = np.frombuffer(data, "<i2", heads * 2 * HIDDEN, o).reshape(heads, 2 * HIDDEN)
+    o += heads * 4 * HIDDEN
+    ob = np.frombuffer(data, "<i4", heads, o)
+    return {"ftw": ftw, "ftb": ftb, "ow": ow, "ob": ob}
 
 
-def read_floats(path):
+def read_floats(path, heads):
+    """The trainer's float weights (--float-out): the same order, no header."""
     v = np.fromfile(path, dtype="<f4")
     o = INPUTS * HIDDEN
-    return {"ftw": v[:o].reshape(INPUTS, HIDDEN), "ftb": v[o:o + HIDDEN], "ow": v[o + HIDDEN:o + 3 * HIDDEN],
-            "ob": float(v[o + 3 * HIDDEN])}
+    if len(v) != o + HIDDEN + heads * (2 * HIDDEN + 1):
+        raise SystemExit(f"{path}: not the float weights of a network of {heads} output heads")
+    heads_end = o + HIDDEN + heads * 2 * HIDDEN
+    return {"ftw": v[:o].reshape(INPUTS, HIDDEN), "ftb": v[o:o + HIDDEN],
+            "ow": v[o + HIDDEN:heads_end].reshape(heads, 2 * HIDDEN), "ob": v[heads_end:].astype(np.float64)}
+
+
+def head_of(white, heads):
+    """The output head of each position: its piece count's share of the counts 2 to 32."""
+    pieces = (white != PAD).sum(axis=1).astype(np.int64)
+    return np.clip((pieces - 2) * heads // 32, 0, heads - 1)
 
 
 def float_forward(f, white, stm):
@@ -145,7 +161,8 @@ def float_forward(f, white, stm):
     us = np.where(black_to_move, acc_b, acc_w)
     them = np.where(black_to_move, acc_w, acc_b)
     a = np.clip(np.concatenate([us, them], axis=1), 0.0, 1.0) ** 2
-    return (a @ f["ow"] + f["ob"]) * SCALE
+    head = head_of(white, len(f["ob"]))
+    return ((a * f["ow"][head]).sum(axis=1) + f["ob"][head]) * SCALE
 
 
 def tdiv(a, b):
@@ -165,8 +182,9 @@ def integer_forward(q, white, stm):
     us = np.where(black_to_move, acc_b, acc_w)
     them = np.where(black_to_move, acc_w, acc_b)
     c = np.clip(np.concatenate([us, them], axis=1), 0, QA)
-    total = (c * c * q["ow"].astype(np.int64)).sum(axis=1)
-    return tdiv((tdiv(total, QA) + int(q["ob"])) * SCALE, QA * QB)
+    head = head_of(white, len(q["ob"]))
+    total = (c * c * q["ow"].astype(np.int64)[head]).sum(axis=1)
+    return tdiv((tdiv(total, QA) + q["ob"].astype(np.int64)[head]) * SCALE, QA * QB)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -196,7 +214,7 @@ def check(args):
     wrong = np.nonzero(got != expected)[0]
     line = f"{len(fens)} positions: engine equals this check's integer computation on {len(fens) - len(wrong)}"
     if args.float_model:
-        fl = float_forward(read_floats(args.float_model), white, stm)
+        fl = float_forward(read_floats(args.float_model, len(q["ob"])), white, stm)
         d = np.abs(fl - got)
         line += f"; engine vs the float network: mean |diff| {d.mean():.2f}, max {d.max():.1f} (score units)"
     print(line)
