@@ -261,7 +261,8 @@ TEST_F(NnueTest, EvaluateUsesTheNetworkOnlyWhenSwitchedOn) {
 }
 
 TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
-    const std::vector<unsigned char> good = BuiltInBytes();
+    // A one-head file to corrupt (the built-in network may have any head count).
+    const std::vector<unsigned char> good = RandomNetwork(11, 40, 800, 127);
     ASSERT_EQ(good.size(), NNUE_FILE_SIZE);
     ASSERT_EQ(Game().ParseFen(WalkFens[1]), "");
     const int before = Game().NnueEvaluate();

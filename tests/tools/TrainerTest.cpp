@@ -265,8 +265,8 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
 }
 
 // A network file read back as float weights quantises to the same bytes (one head and 8), so a run
-// can start from the built-in network; a one-head file fills every head, and the built-in network
-// so made into 8 heads scores every position as the built-in does; a file of another shape or of
+// can start from the built-in network; a one-head file fills every head, and a one-head network
+// so made into 8 heads scores every position as the one head does; a file of another shape or of
 // another head count is refused.
 TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
     for (int buckets : {1, 8}) {
@@ -285,12 +285,14 @@ TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
         EXPECT_NE(DequantiseNetwork(bytes, back), "");
     }
 
-    std::vector<unsigned char> builtIn;
-    for (size_t i = 0; i < BuiltInResourceCount; ++i)
-        if (std::string(BuiltInResources[i].Name) == "NNUE")
-            builtIn.assign(BuiltInResources[i].Data, BuiltInResources[i].Data + BuiltInResources[i].Size);
+    // A one-head network of the engine's size, loaded, then copied into 8 heads.
+    TTrainNet<float> single(NNUE_HIDDEN, 1);
+    InitTrainNet(single, 5);
+    std::vector<unsigned char> oneHead;
+    ASSERT_EQ(QuantiseNetwork(single, oneHead), "");
+    ASSERT_EQ(LoadNetwork(oneHead.data(), oneHead.size()), "");
     TTrainNet<float> net(NNUE_HIDDEN, 8);
-    ASSERT_EQ(DequantiseNetwork(builtIn, net), "");
+    ASSERT_EQ(DequantiseNetwork(oneHead, net), "");
     for (int b = 1; b < 8; ++b)
         for (size_t i = 0; i <= 2 * NNUE_HIDDEN; ++i)
             ASSERT_EQ(i < 2 * NNUE_HIDDEN ? net.P[net.OutputAt(b) + i] : net.P[net.OutputBiasAt(b)],
