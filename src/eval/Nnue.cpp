@@ -31,6 +31,7 @@ struct alignas(64) TNetwork {
     int16_t FeatureBias[NNUE_HIDDEN];
     int16_t OutputWeights[NNUE_MAX_BUCKETS][2][NNUE_HIDDEN];  // a head's [0] side to move, [1] the other side
     int32_t OutputBias[NNUE_MAX_BUCKETS];
+    int32_t Qb = NNUE_QB;     // the output weights' scale, from the file's header
     uint8_t HeadOf[65] = {};  // the output head by the number of pieces on the board
 };
 
@@ -235,7 +236,9 @@ inline int TEvaluator::NnueOutput(const TNnueAccumulator& acc) const {
     // the accumulators are shared, only the output layer is the head's
     const int head = Network.HeadOf[std::popcount(Position.Occupied)];
     const int64_t sum = OutputSum(mine, theirs, Network.OutputWeights[head]);
-    return static_cast<int>((sum / NNUE_QA + Network.OutputBias[head]) * NNUE_SCALE / (NNUE_QA * NNUE_QB));
+    const int64_t scaled = (sum / NNUE_QA + Network.OutputBias[head]) * NNUE_SCALE;
+    // a constant divisor for each QB the loader takes: cheaper than dividing by a variable
+    return static_cast<int>(Network.Qb == 128 ? scaled / (NNUE_QA * 128) : scaled / (NNUE_QA * 64));
 }
 
 namespace {
@@ -295,7 +298,8 @@ void TEvaluator::NnueStartSearch() {
 void SetUseNnue(bool on) { UseNnue = on; }
 
 std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
-                               const int32_t* outputBiases, int hidden, int buckets) {
+                               const int32_t* outputBiases, int hidden, int buckets, int qb) {
+    const int32_t biasMax = NnueOutputBiasMax(qb);
     for (int b = 0; b < buckets; ++b) {
         const std::string head = buckets > 1 ? " of head " + std::to_string(b) : std::string();
         for (int i = 0; i < 2 * hidden; ++i) {
@@ -304,9 +308,9 @@ std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* fea
                 return "output weight " + std::to_string(i) + head + " is " + std::to_string(w) + ", beyond +-" +
                        std::to_string(NNUE_OUTPUT_WEIGHT_MAX);
         }
-        if (std::abs(static_cast<int64_t>(outputBiases[b])) > NNUE_OUTPUT_BIAS_MAX)
+        if (std::abs(static_cast<int64_t>(outputBiases[b])) > biasMax)
             return "output bias" + head + " is " + std::to_string(outputBiases[b]) + ", beyond +-" +
-                   std::to_string(NNUE_OUTPUT_BIAS_MAX);
+                   std::to_string(biasMax) + " (QB " + std::to_string(qb) + ")";
     }
     // The extremes of a unit's accumulator: its bias plus the 32 largest weights of one sign.
     std::vector<int> up, down;
@@ -338,11 +342,16 @@ std::string LoadNetwork(const unsigned char* data, size_t size) {
     const bool bucketed = size >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(data, NNUE_MAGIC_BUCKETS, 8) == 0;
     if (!bucketed && size != NNUE_FILE_SIZE) return WrongSize(static_cast<long long>(size), 1);
     if (!bucketed && std::memcmp(data, NNUE_MAGIC, 8) != 0) return "wrong header: not a Torvex network";
-    const int32_t expected[5] = {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE};
+    // inputs, hidden, QA, QB, scale: QB is the network's own
+    const int32_t expected[5] = {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, 0, NNUE_SCALE};
     for (int i = 0; i < 5; ++i)
-        if (ReadInt32(data + 8 + 4 * i) != expected[i])
-            return "wrong header: shape or scaling differs from this engine's (768 inputs, " +
-                   std::to_string(NNUE_HIDDEN) + " hidden, QA 255, QB 64, scale 400)";
+        if (i != 3 && ReadInt32(data + 8 + 4 * i) != expected[i])
+            return "wrong header: shape or scaling differs from this engine's (" + std::to_string(NNUE_INPUTS) +
+                   " inputs, " + std::to_string(NNUE_HIDDEN) + " hidden, QA " + std::to_string(NNUE_QA) + ", QB " +
+                   NNUE_QB_ACCEPTED + ", scale " + std::to_string(NNUE_SCALE) + ")";
+    const int32_t qb = ReadInt32(data + 8 + 4 * 3);
+    if (!NnueQbAccepted(qb))
+        return "wrong header: QB " + std::to_string(qb) + ", this engine reads QB " + NNUE_QB_ACCEPTED;
     const int32_t buckets = bucketed ? ReadInt32(data + NNUE_HEADER_SIZE) : 1;
     if (buckets < 1 || buckets > NNUE_MAX_BUCKETS)
         return "wrong header: " + std::to_string(buckets) + " output heads, this engine reads 1 to " +
@@ -356,12 +365,13 @@ std::string LoadNetwork(const unsigned char* data, size_t size) {
     std::memcpy(values.data(), data + header, 2 * values.size());
     std::memcpy(biases.data(), data + header + 2 * values.size(), 4 * biases.size());
     const std::string fault = CheckNetworkValues(values.data(), values.data() + NNUE_INPUTS * NNUE_HIDDEN,
-                                                 values.data() + outputs, biases.data(), NNUE_HIDDEN, buckets);
+                                                 values.data() + outputs, biases.data(), NNUE_HIDDEN, buckets, qb);
     if (!fault.empty()) return "out of range: " + fault;
     std::memcpy(Network.FeatureWeights, values.data(), sizeof(Network.FeatureWeights));
     std::memcpy(Network.FeatureBias, values.data() + NNUE_INPUTS * NNUE_HIDDEN, sizeof(Network.FeatureBias));
     std::memcpy(Network.OutputWeights, values.data() + outputs, 2 * (values.size() - outputs));
     std::memcpy(Network.OutputBias, biases.data(), 4 * biases.size());
+    Network.Qb = qb;
     for (int pieces = 0; pieces <= 64; ++pieces)
         Network.HeadOf[pieces] = static_cast<uint8_t>(NnueBucket(pieces, buckets));
     // Every kept accumulator belonged to the previous network.

@@ -10,10 +10,14 @@
 constexpr int NNUE_INPUTS = 768;
 constexpr int NNUE_HIDDEN = 256;
 // Quantisation: accumulators hold QA x the float value, output weights QB x theirs; the float
-// output times NNUE_SCALE is the score in the engine's units.
+// output times NNUE_SCALE is the score in the engine's units. A network's header gives its QB, 64
+// (the built-in network's, and the trainer's default) or 128 (output weights rounded finer, their
+// float values within 127/128).
 constexpr int NNUE_QA = 255;
 constexpr int NNUE_QB = 64;
 constexpr int NNUE_SCALE = 400;
+constexpr bool NnueQbAccepted(int qb) { return qb == 64 || qb == 128; }
+constexpr const char* NNUE_QB_ACCEPTED = "64 or 128";
 
 // Output heads: one output layer per range of piece counts, the hidden layer shared; at most 8.
 constexpr int NNUE_MAX_BUCKETS = 8;
@@ -42,15 +46,15 @@ constexpr size_t NNUE_MAX_FILE_SIZE = NNUE_BUCKETS_HEADER_SIZE + NnueBodySize(NN
 // Value limits of a network the engine accepts (the trainer keeps them): a position has at most 32
 // pieces, and each hidden unit's bias plus any 32 of its feature weights stays within the int16
 // accumulator; the activation's multiply (clamped value x output weight) stays within int16; the
-// output bias (score units x QA x QB / SCALE) stays within 16 x SCALE. The output limits hold for
-// every head.
+// output bias (score units x QA x QB / SCALE, the network's QB) stays within 16 x SCALE. The output
+// limits hold for every head.
 constexpr int NNUE_MAX_PIECES = 32;
 constexpr int NNUE_OUTPUT_WEIGHT_MAX = 127;
-constexpr int32_t NNUE_OUTPUT_BIAS_MAX = 16 * NNUE_QA * NNUE_QB;
+constexpr int32_t NnueOutputBiasMax(int qb) { return 16 * NNUE_QA * qb; }
 // "" when the values keep those limits, else the first one broken, as a reason for messages;
-// outputWeights holds buckets x 2 x hidden values, outputBiases one a head.
+// outputWeights holds buckets x 2 x hidden values, outputBiases one a head, qb is the network's.
 std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
-                               const int32_t* outputBiases, int hidden, int buckets);
+                               const int32_t* outputBiases, int hidden, int buckets, int qb);
 
 // Whether Evaluate asks the network (the UCI option "Use NNUE").
 extern bool UseNnue;

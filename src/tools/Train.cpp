@@ -42,7 +42,8 @@ struct TTrainOptions {
     std::string Resume;
     std::vector<std::string> Data;
     int Hidden = NNUE_HIDDEN;
-    int Buckets = 1;  // output heads, picked by the piece count
+    int Buckets = 1;   // output heads, picked by the piece count
+    int Qb = NNUE_QB;  // the output weights' quantisation scale
     int Epochs = 10;
     int StopAfter = 0;  // epochs to train in this run before stopping (0: to the end)
     int Batch = 16384;
@@ -224,12 +225,12 @@ double FitScale(const std::vector<TDataRecord>& records) {
 }
 
 // The checkpoint: the network, the optimiser's moments and where the run stands. The first format
-// ended before the head count (one head).
+// ended before the head count (one head); Qb 0 is a checkpoint from before --qb (64).
 struct TCheckpoint {
     int32_t Hidden = 0, EpochsDone = 0;
     uint64_t Step = 0, TrainRecords = 0;
     double K = 0;
-    int32_t Buckets = 1, Unused = 0;
+    int32_t Buckets = 1, Qb = 0;
 };
 constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK2";
 constexpr char CHECKPOINT_MAGIC_ONE_HEAD[9] = "TVXTRCK1";
@@ -284,7 +285,7 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
     ok = ok && (oneHead || std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0) &&
          std::fread(&c, oneHead ? CHECKPOINT_ONE_HEAD_SIZE : sizeof(c), 1, f) == 1 && c.Hidden >= 1 &&
          c.Hidden <= TRAIN_MAX_HIDDEN && c.Buckets >= 1 && c.Buckets <= NNUE_MAX_BUCKETS &&
-         std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
+         (c.Qb == 0 || NnueQbAccepted(c.Qb)) && std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
     for (uint32_t i = 0; ok && i < count; ++i) {
         TDataPart part{std::string(), 0};
         uint32_t length = 0;
@@ -298,7 +299,8 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
         std::fclose(f);
         return "not a trainer checkpoint";
     }
-    net = TTrainNet<float>(c.Hidden, c.Buckets);
+    if (c.Qb == 0) c.Qb = NNUE_QB;
+    net = TTrainNet<float>(c.Hidden, c.Buckets, c.Qb);
     m.assign(net.P.size(), 0.0f);
     v.assign(net.P.size(), 0.0f);
     for (std::vector<float>* a : {&net.P, &m, &v})
@@ -334,7 +336,7 @@ class TTrainer {
           Net(net),
           M(m),
           V(v),
-          Groups(TrainParamGroups(net.Hidden, net.Buckets)),
+          Groups(TrainParamGroups(net.Hidden, net.Buckets, net.Qb)),
           Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets)),
           BatchLoss(o.Threads, 0.0),
           Sync(o.Threads) {
@@ -503,6 +505,8 @@ void Usage() {
         "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
         "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
         "  --out-buckets N (1: output heads, 1 to 8, picked by the piece count; the hidden layer shared)\n"
+        "  --qb N (64: the output weights' quantisation scale, 64 or 128; 128 rounds them finer and keeps\n"
+        "  them within 127/128 instead of 127/64)\n"
         "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
         "  --schedule cosine|step (cosine)  --lr-end X (0.02: the cosine's last rate, share of --lr)\n"
         "  --lr-drop X (0.3) --drop-every N (epochs, default a third of the run): the step schedule\n"
@@ -519,6 +523,7 @@ void Usage() {
 
 bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
     std::string schedule = o.Cosine ? "cosine" : "step";
+    std::string qb = std::to_string(o.Qb);
     const bool read = TToolOptions("train")
                           .Flag("--mirror", o.Mirror)
                           .Text("--out", o.Out)
@@ -529,6 +534,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
                           .Choice("--schedule", schedule, {"cosine", "step"})
                           .Whole("--hidden", o.Hidden, 64, TRAIN_MAX_HIDDEN)
                           .Whole("--out-buckets", o.Buckets, 1, NNUE_MAX_BUCKETS)
+                          .Choice("--qb", qb, {"64", "128"})
                           .Whole("--epochs", o.Epochs, 1, 1000)
                           .Whole("--stop-after", o.StopAfter, 1, 1000)
                           .Whole("--batch", o.Batch, 1, 1 << 20)
@@ -548,6 +554,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
                           .Parse(argc, argv);
     if (!read) return false;
     o.Cosine = schedule == "cosine";
+    o.Qb = std::stoi(qb);
     // The limits a range cannot say: open ends and steps.
     const char* fault = o.Hidden % 64 != 0                      ? "--hidden takes a multiple of 64"
                         : o.Lr <= 0 || o.Lr >= 1                ? "--lr takes a number above 0 and below 1"
@@ -579,7 +586,7 @@ int RunTrain(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
-    TTrainNet<float> net(o.Hidden, o.Buckets);
+    TTrainNet<float> net(o.Hidden, o.Buckets, o.Qb);
     std::vector<float> m, v;
     TCheckpoint state;
     std::vector<TDataPart> parts;
@@ -596,6 +603,10 @@ int RunTrain(int argc, char** argv) {
         if (state.Buckets != o.Buckets) {
             std::fprintf(stderr, "train: %s has %d output heads, not %d (--out-buckets)\n", o.Resume.c_str(),
                          state.Buckets, o.Buckets);
+            return 1;
+        }
+        if (state.Qb != o.Qb) {
+            std::fprintf(stderr, "train: %s was made with QB %d, not %d (--qb)\n", o.Resume.c_str(), state.Qb, o.Qb);
             return 1;
         }
     }
@@ -633,13 +644,13 @@ int RunTrain(int argc, char** argv) {
         }
         m.assign(net.P.size(), 0.0f);
         v.assign(net.P.size(), 0.0f);
-        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, 0};
+        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, o.Qb};
     }
     std::printf(
         "%llu records read; %zu training and %zu held-out positions (%llu scored beyond %d left out); "
-        "K %.1f; %d hidden, %d output heads; %.0f s\n",
+        "K %.1f; %d hidden, %d output heads, QB %d; %.0f s\n",
         static_cast<unsigned long long>(data.Read), data.Train.size(), data.Held.size(),
-        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, seconds());
+        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, o.Qb, seconds());
     if (state.EpochsDone > 0) std::printf("resuming after epoch %d of %s\n", state.EpochsDone, o.Resume.c_str());
     std::fflush(stdout);
 

@@ -127,14 +127,14 @@ std::string Quantise(float v, double scale, int64_t limit, const std::string& wh
 
 }  // namespace
 
-std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets) {
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb) {
     const size_t bias = static_cast<size_t>(NNUE_INPUTS) * hidden, output = bias + hidden,
                  last = output + static_cast<size_t>(buckets) * 2 * hidden;
     return {
         {0, bias, static_cast<float>(TRAIN_FEATURE_WEIGHT_MAX) / NNUE_QA, true},
         {bias, output, static_cast<float>(TRAIN_FEATURE_BIAS_MAX) / NNUE_QA, false},
-        {output, last, static_cast<float>(NNUE_OUTPUT_WEIGHT_MAX) / NNUE_QB, true},
-        {last, last + buckets, static_cast<float>(NNUE_OUTPUT_BIAS_MAX) / (NNUE_QA * NNUE_QB), false},
+        {output, last, static_cast<float>(NNUE_OUTPUT_WEIGHT_MAX) / qb, true},
+        {last, last + buckets, static_cast<float>(NnueOutputBiasMax(qb)) / (NNUE_QA * qb), false},
     };
 }
 
@@ -187,9 +187,10 @@ std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet
         return "not a network file";
     int32_t header[6] = {0, 0, 0, 0, 0, 1};
     std::memcpy(header, bytes.data() + 8, (bucketed ? 6 : 5) * sizeof(int32_t));
-    if (header[0] != NNUE_INPUTS || header[1] != H || header[2] != NNUE_QA || header[3] != NNUE_QB ||
-        header[4] != NNUE_SCALE)
+    if (header[0] != NNUE_INPUTS || header[1] != H || header[2] != NNUE_QA || header[4] != NNUE_SCALE)
         return "another network shape (not " + std::to_string(H) + " hidden units) or scaling";
+    const int qb = header[3];
+    if (!NnueQbAccepted(qb)) return "QB " + std::to_string(qb) + ", not " + NNUE_QB_ACCEPTED;
     const int heads = header[5];
     if (heads != 1 && heads != net.Buckets)
         return "a network of " + std::to_string(heads) + " output heads, not 1 or " + std::to_string(net.Buckets);
@@ -208,8 +209,8 @@ std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet
     for (int b = 0; b < net.Buckets; ++b) {
         const size_t from = heads == 1 ? 0 : b;
         for (size_t i = 0; i < headSize; ++i)
-            net.P[net.OutputAt(b) + i] = static_cast<float>(values[shared + from * headSize + i]) / NNUE_QB;
-        net.P[net.OutputBiasAt(b)] = static_cast<float>(biases[from]) / (NNUE_QA * NNUE_QB);
+            net.P[net.OutputAt(b) + i] = static_cast<float>(values[shared + from * headSize + i]) / qb;
+        net.P[net.OutputBiasAt(b)] = static_cast<float>(biases[from]) / (NNUE_QA * qb);
     }
     return std::string();
 }
@@ -219,10 +220,13 @@ std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned ch
     std::vector<int16_t> values(net.OutputBiasAt());
     std::vector<int32_t> biases(B);
     const char* names[3] = {"feature weight", "feature bias", "output weight"};
-    const std::vector<TParamGroup> groups = TrainParamGroups(H, B);
-    const double scales[4] = {NNUE_QA, NNUE_QA, NNUE_QB, static_cast<double>(NNUE_QA) * NNUE_QB};
+    const int qb = net.Qb;
+    if (!NnueQbAccepted(qb))
+        return "QB " + std::to_string(qb) + " is not one the engine reads (" + NNUE_QB_ACCEPTED + ")";
+    const std::vector<TParamGroup> groups = TrainParamGroups(H, B, qb);
+    const double scales[4] = {NNUE_QA, NNUE_QA, static_cast<double>(qb), static_cast<double>(NNUE_QA) * qb};
     const int64_t limits[4] = {TRAIN_FEATURE_WEIGHT_MAX, TRAIN_FEATURE_BIAS_MAX, NNUE_OUTPUT_WEIGHT_MAX,
-                               NNUE_OUTPUT_BIAS_MAX};
+                               NnueOutputBiasMax(qb)};
     const size_t headSize = 2 * static_cast<size_t>(H);
     int64_t q = 0;
     for (int g = 0; g < 3; ++g)
@@ -242,11 +246,11 @@ std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned ch
         biases[b] = static_cast<int32_t>(q);
     }
     const int16_t* bias = values.data() + net.BiasAt();
-    const std::string fault = CheckNetworkValues(values.data(), bias, bias + H, biases.data(), H, B);
+    const std::string fault = CheckNetworkValues(values.data(), bias, bias + H, biases.data(), H, B, qb);
     if (!fault.empty()) return fault;
 
     // one head in the first format, so that such a network reads as it always has
-    const int32_t header[6] = {NNUE_INPUTS, H, NNUE_QA, NNUE_QB, NNUE_SCALE, B};
+    const int32_t header[6] = {NNUE_INPUTS, H, NNUE_QA, qb, NNUE_SCALE, B};
     const size_t at = B == 1 ? NNUE_HEADER_SIZE : NNUE_BUCKETS_HEADER_SIZE;
     bytes.assign(at + sizeof(int16_t) * values.size() + sizeof(int32_t) * biases.size(), 0);
     std::memcpy(bytes.data(), B == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS, 8);

@@ -20,14 +20,16 @@ constexpr int TRAIN_FEATURE_BIAS_MAX = 32767 - NNUE_MAX_PIECES * TRAIN_FEATURE_W
 
 // All parameters in one array: feature weights [input][hidden], feature biases [hidden], each output
 // head's weights [head][2][hidden] (the side to move's half first), the heads' output biases; the
-// gradient and the optimiser's moments use the same layout.
+// gradient and the optimiser's moments use the same layout. Qb is the output weights' scale in the
+// quantised file (NnueQbAccepted), which bounds their float values by 127 / Qb.
 template <typename Real>
 struct TTrainNet {
     int Hidden = 0;
     int Buckets = 1;
+    int Qb = NNUE_QB;
     std::vector<Real> P;
-    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1)
-        : Hidden(hidden), Buckets(buckets), P(ParamCount(hidden, buckets), Real(0)) {}
+    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1, int qb = NNUE_QB)
+        : Hidden(hidden), Buckets(buckets), Qb(qb), P(ParamCount(hidden, buckets), Real(0)) {}
     static size_t ParamCount(int hidden, int buckets = 1) {
         return (static_cast<size_t>(NNUE_INPUTS) + 1) * hidden + static_cast<size_t>(buckets) * (2 * hidden + 1);
     }
@@ -43,7 +45,7 @@ struct TParamGroup {
     float Limit;
     bool Decays;  // weights decay, biases do not
 };
-std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets = 1);
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb);
 
 // A position as the network's inputs: feature indices as the side to move sees the board [0] and as
 // the other side does [1].
@@ -73,11 +75,13 @@ double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample,
 // Small random weights, biases of 0.1.
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 
-// The float weights of a network file in the engine's format (the quantised values over their scales),
-// to train on from there; "" or the reason it cannot be read (another shape or a damaged file). A
-// file of one head fills every head of net, one of several heads only a net of as many.
+// The float weights of a network file in the engine's format (the quantised values over their scales,
+// the file's QB for the output layer), to train on from there; "" or the reason it cannot be read
+// (another shape or a damaged file). A file of one head fills every head of net, one of several heads
+// only a net of as many. net keeps its Qb: output weights beyond its limit are clipped by the first
+// training step.
 std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net);
 
-// The network in the engine's file format (one head: the first magic, else the other); "" or the
-// reason there is none: a value that is not finite, or one whose quantised value would be clipped.
+// The network in the engine's file format (one head: the first magic, else the other; net's Qb); "" or
+// the reason there is none: a value that is not finite, or one whose quantised value would be clipped.
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes);

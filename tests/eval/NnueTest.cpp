@@ -104,22 +104,23 @@ std::vector<unsigned char> BuiltInBytes() {
 }
 
 // A network of random weights over the given ranges, in the file format (of several output heads
-// where asked); the loader takes it while the bias range plus 32 x the feature range stays within int16.
+// and another QB where asked), output biases over QB's whole range; the loader takes it while the
+// bias range plus 32 x the feature range stays within int16.
 std::vector<unsigned char> RandomNetwork(uint64_t seed, int featureRange, int biasRange, int outputRange,
-                                         int buckets = 1) {
+                                         int buckets = 1, int qb = NNUE_QB) {
     const char* magic = buckets == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS;
     std::vector<unsigned char> bytes(magic, magic + 8);
     auto put = [&bytes](int64_t v, int size) {
         for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
-    for (int v : {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, NNUE_QB, NNUE_SCALE}) put(v, 4);
+    for (int v : {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, qb, NNUE_SCALE}) put(v, 4);
     if (buckets > 1) put(buckets, 4);
     uint64_t rng = seed;
     auto uniform = [&rng](int range) { return static_cast<int>(NextRandom(rng) % (2 * range + 1)) - range; };
     for (int i = 0; i < NNUE_INPUTS * NNUE_HIDDEN; ++i) put(uniform(featureRange), 2);
     for (int i = 0; i < NNUE_HIDDEN; ++i) put(uniform(biasRange), 2);
     for (int i = 0; i < buckets * 2 * NNUE_HIDDEN; ++i) put(uniform(outputRange), 2);
-    for (int b = 0; b < buckets; ++b) put(uniform(NNUE_OUTPUT_BIAS_MAX), 4);
+    for (int b = 0; b < buckets; ++b) put(uniform(NnueOutputBiasMax(qb)), 4);
     return bytes;
 }
 
@@ -168,12 +169,16 @@ TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
 // Every path gives the portable path's scores, bit for bit, along random games: with the built-in
 // network, and with random ones whose accumulators come near the int16 limits, clamp at both ends
 // and, with all output weights at the limit, make sums beyond 32 bits; and with one of 8 output
-// heads, each taken as the pieces come off.
+// heads, each taken as the pieces come off; and at QB 128, with one head and with 8.
 TEST_F(NnueTest, PortableAndVectorPathsAgree) {
     const std::vector<TNnuePath> paths = AvailablePaths();
-    const std::vector<unsigned char> networks[] = {BuiltInBytes(), RandomNetwork(3, 900, 3000, 127),
-                                                   RandomNetwork(5, 40, 800, 127), RandomNetwork(7, 0, 0, 0),
-                                                   RandomNetwork(9, 400, 3000, 127, 8)};
+    const std::vector<unsigned char> networks[] = {BuiltInBytes(),
+                                                   RandomNetwork(3, 900, 3000, 127),
+                                                   RandomNetwork(5, 40, 800, 127),
+                                                   RandomNetwork(7, 0, 0, 0),
+                                                   RandomNetwork(9, 400, 3000, 127, 8),
+                                                   RandomNetwork(19, 900, 3000, 127, 1, 128),
+                                                   RandomNetwork(21, 400, 3000, 127, 8, 128)};
     for (size_t n = 0; n < std::size(networks); ++n) {
         std::vector<unsigned char> bytes = networks[n];
         if (n == 3)  // every accumulator beyond QA and every output weight 127
@@ -210,32 +215,35 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
 }
 
 // The output head is the piece count's: (pieces - 2) / 4 of 8, a full board the last. Each head here
-// has only its bias, 400 x its number in score units.
+// has only its bias, 400 x its number in score units at the network's QB (the last division's).
 TEST_F(NnueTest, HeadIsPickedByThePieceCount) {
-    std::vector<unsigned char> bytes = RandomNetwork(13, 40, 800, 0, 8);
-    for (int b = 0; b < 8; ++b) {
-        const int32_t bias = b * NNUE_QA * NNUE_QB;
-        std::memcpy(bytes.data() + bytes.size() - 4 * (8 - b), &bias, 4);
-    }
-    ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
-    const struct {
-        const char* fen;
-        int head;
-    } cases[] = {
-        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", 0},
-        {"8/8/8/4k3/8/8/2PP4/3QK3 b - - 0 1", 0},
-        {"8/8/8/4k3/8/8/1PPP4/3QK3 w - - 0 1", 1},
-        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 2},
-        {"4k3/ppppppp1/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 3},
-        {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 b - - 0 1", 4},
-        {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB2 b Q - 0 9", 6},
-        {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b KQ - 0 9", 7},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(Game().ParseFen(c.fen), "");
-        EXPECT_EQ(Game().NnueEvaluateFresh(), 400 * c.head) << c.fen;
-        EXPECT_EQ(Game().NnueEvaluate(), 400 * c.head) << c.fen;
+    for (int qb : {64, 128}) {
+        SCOPED_TRACE(qb);
+        std::vector<unsigned char> bytes = RandomNetwork(13, 40, 800, 0, 8, qb);
+        for (int b = 0; b < 8; ++b) {
+            const int32_t bias = b * NNUE_QA * qb;
+            std::memcpy(bytes.data() + bytes.size() - 4 * (8 - b), &bias, 4);
+        }
+        ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+        const struct {
+            const char* fen;
+            int head;
+        } cases[] = {
+            {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", 0},
+            {"8/8/8/4k3/8/8/2PP4/3QK3 b - - 0 1", 0},
+            {"8/8/8/4k3/8/8/1PPP4/3QK3 w - - 0 1", 1},
+            {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 2},
+            {"4k3/ppppppp1/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 3},
+            {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 b - - 0 1", 4},
+            {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB2 b Q - 0 9", 6},
+            {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b KQ - 0 9", 7},
+            {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},
+        };
+        for (const auto& c : cases) {
+            ASSERT_EQ(Game().ParseFen(c.fen), "");
+            EXPECT_EQ(Game().NnueEvaluateFresh(), 400 * c.head) << c.fen;
+            EXPECT_EQ(Game().NnueEvaluate(), 400 * c.head) << c.fen;
+        }
     }
 }
 
@@ -285,6 +293,9 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     const std::vector<unsigned char> heads = RandomNetwork(3, 40, 800, 127, 8);
     const std::vector<unsigned char> headsShort(heads.begin(), heads.end() - 4);
     const size_t headOutputs = outputs + 4;
+    // QB (after inputs, hidden and QA) is the network's, 64 or 128; the output bias limit follows it.
+    const size_t qbAt = 8 + 3 * 4;
+    const std::vector<unsigned char> good128 = RandomNetwork(11, 40, 800, 127, 1, 128);
     struct Case {
         std::string name;
         std::vector<unsigned char> bytes;
@@ -293,12 +304,19 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     const Case cases[] = {
         {"torvex-short.nnue", shortFile, "wrong size"},
         {"torvex-magic.nnue", badMagic, "wrong header"},
-        {"torvex-shape.nnue", badShape, "wrong header"},
+        {"torvex-shape.nnue", badShape,
+         "wrong header: shape or scaling differs from this engine's (768 inputs, 256 hidden, QA 255, QB 64 or 128, "
+         "scale 400)"},
+        {"torvex-qb32.nnue", withValue(good, qbAt, 32, 4), "wrong header: QB 32, this engine reads QB 64 or 128"},
+        {"torvex-qb256.nnue", withValue(good, qbAt, 256, 4), "wrong header: QB 256, this engine reads QB 64 or 128"},
+        {"torvex-heads-qb0.nnue", withValue(heads, qbAt, 0, 4), "wrong header: QB 0,"},
+        {"torvex-qb128-out-bias.nnue", withValue(good128, NNUE_FILE_SIZE - 4, NnueOutputBiasMax(128) + 1, 4),
+         "out of range: output bias is 522241, beyond +-522240 (QB 128)"},
         {"torvex-output.nnue", withValue(good, outputs + 2 * 5, 128, 2), "out of range: output weight 5 is 128"},
         {"torvex-output-low.nnue", withValue(good, outputs + 2 * 300, -128, 2),
          "out of range: output weight 300 is -128"},
         {"torvex-bias.nnue", withValue(good, biases + 2 * 7, 32767, 2), "out of range: hidden unit 7 reaches"},
-        {"torvex-out-bias.nnue", withValue(good, NNUE_FILE_SIZE - 4, -NNUE_OUTPUT_BIAS_MAX - 1, 4),
+        {"torvex-out-bias.nnue", withValue(good, NNUE_FILE_SIZE - 4, -NnueOutputBiasMax(NNUE_QB) - 1, 4),
          "out of range: output bias is"},
         {"torvex-heads-short.nnue", headsShort,
          "wrong size: " + std::to_string(heads.size() - 4) + " bytes, a network of 8 output heads has " +
@@ -309,7 +327,7 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         {"torvex-heads-fewer.nnue", withValue(heads, NNUE_HEADER_SIZE, 7, 4), "wrong size"},
         {"torvex-heads-output.nnue", withValue(heads, headOutputs + 2 * (5 * 2 * NNUE_HIDDEN + 3), -200, 2),
          "out of range: output weight 3 of head 5 is -200"},
-        {"torvex-heads-out-bias.nnue", withValue(heads, heads.size() - 4, NNUE_OUTPUT_BIAS_MAX + 1, 4),
+        {"torvex-heads-out-bias.nnue", withValue(heads, heads.size() - 4, NnueOutputBiasMax(NNUE_QB) + 1, 4),
          "out of range: output bias of head 7 is"},
     };
     for (const Case& c : cases) {
@@ -321,6 +339,10 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         std::remove(path.c_str());
     }
     EXPECT_EQ(LoadNetworkFile("/nonexistent/torvex.nnue"), "does not exist");
+    // at QB 128 an output bias beyond QB 64's limit is within the network's own
+    const std::vector<unsigned char> bias128 = withValue(good128, NNUE_FILE_SIZE - 4, NnueOutputBiasMax(64) + 1, 4);
+    EXPECT_EQ(LoadNetwork(bias128.data(), bias128.size()), "");
+    ASSERT_EQ(LoadNetworkFile("<built-in>"), "");
 
     // A good file is taken, its weights replace the ones in use at once, and the built-in returns.
     std::vector<unsigned char> changed = good;

@@ -202,6 +202,9 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     EXPECT_NE(errors.find("the checkpoint was made on " + data + " (240 records), not on " + dir + "/more.bin"),
               std::string::npos)
         << errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--qb", "128", "--resume", ckpt, data}, &errors),
+              1);
+    EXPECT_NE(errors.find("was made with QB 64, not 128 (--qb)"), std::string::npos) << errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--hidden", "128", "--resume", ckpt, data}, &errors), 1);
     EXPECT_NE(errors.find("hidden units"), std::string::npos) << errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--batch", "64", "--resume", ckpt, data}, &errors),
@@ -229,12 +232,16 @@ TEST_F(Trainer, NonFiniteLossStopsWithoutANetwork) {
 }
 
 // The quantised network is written only when no value would be clipped or is not finite, the limits
-// holding for every output head; a network of another hidden size is written in the same format,
-// which this engine (256) refuses by its size.
+// holding for every output head and following QB (at 128, output weights within 127/128, which the
+// training clips to); a network of another hidden size is written in the same format, which this
+// engine (256) refuses by its size.
 TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
-    TTrainNet<float> net(64), heads(64, 8);
+    TTrainNet<float> net(64), heads(64, 8), fine(64, 1, 128);
     InitTrainNet(net, 1);
     InitTrainNet(heads, 1);
+    InitTrainNet(fine, 1);
+    EXPECT_FLOAT_EQ(TrainParamGroups(64, 1, 128)[2].Limit, 127.0f / 128);
+    EXPECT_FLOAT_EQ(TrainParamGroups(64, 1, 128)[3].Limit, 16.0f);
     std::vector<unsigned char> bytes;
     ASSERT_EQ(QuantiseNetwork(net, bytes), "");
     EXPECT_EQ(bytes.size(), NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS + 3) * 64 + 4);
@@ -256,34 +263,66 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
          "head 3 output weight 70 quantises to -128, beyond +-127 (it would be clipped)"},
         {&heads, heads.OutputBiasAt(7), 16.5f,
          "output bias 7 quantises to 269280, beyond +-261120 (it would be clipped)"},
+        {&fine, fine.OutputAt() + 9, 127.6f / 128,
+         "output weight 9 quantises to 128, beyond +-127 (it would be clipped)"},
+        {&fine, fine.OutputBiasAt(), -16.01f,
+         "output bias 0 quantises to -522566, beyond +-522240 (it would be clipped)"},
     };
     for (const Case& c : cases) {
         TTrainNet<float> bad = *c.net;
         bad.P[c.index] = c.value;
         EXPECT_EQ(QuantiseNetwork(bad, bytes), c.reason);
     }
+    // just inside at QB 128, beyond at QB 64
+    fine.P[fine.OutputAt() + 9] = 127.4f / 128;
+    EXPECT_EQ(QuantiseNetwork(fine, bytes), "");
+
+    // a run at --qb 128 writes a network of QB 128 the engine takes; other values are refused
+    const std::string out = dir + "/qb.bin";
+    ASSERT_EQ(Train({"--out", out, "--epochs", "1", "--qb", "128", data}), 0);
+    int32_t qb = 0;
+    std::memcpy(&qb, Bytes(out).data() + 8 + 3 * 4, 4);
+    EXPECT_EQ(qb, 128);
+    EXPECT_EQ(LoadNetworkFile(out), "");
+    LoadNetworkFile("<built-in>");
+    std::string errors;
+    EXPECT_EQ(Train({"--out", out, "--qb", "32", data}, &errors), 1);
+    EXPECT_NE(errors.find("--qb takes 64 or 128, not '32'"), std::string::npos) << errors;
 }
 
-// A network file read back as float weights quantises to the same bytes (one head and 8), so a run
-// can start from the built-in network; a one-head file fills every head, and a one-head network
-// so made into 8 heads scores every position as the one head does; a file of another shape or of
-// another head count is refused.
+// A network file read back as float weights (within half a quantisation step of the originals, at
+// QB 64 and 128) quantises to the same bytes (one head and 8), so a run can start from the built-in
+// network; the file's QB scales the output layer, whatever the QB of the network it fills; a one-head
+// file fills every head, and a one-head network so made into 8 heads scores every position as the
+// one head does; a file of another shape, of another head count or of a QB the engine refuses is
+// refused.
 TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
-    for (int buckets : {1, 8}) {
-        TTrainNet<float> net(64, buckets);
-        InitTrainNet(net, 3);
-        std::vector<unsigned char> bytes, again;
-        ASSERT_EQ(QuantiseNetwork(net, bytes), "");
-        TTrainNet<float> back(64, buckets);
-        ASSERT_EQ(DequantiseNetwork(bytes, back), "");
-        ASSERT_EQ(QuantiseNetwork(back, again), "");
-        EXPECT_EQ(again, bytes) << buckets << " heads";
-        TTrainNet<float> other(32, buckets), fewer(64, 4);
-        EXPECT_NE(DequantiseNetwork(bytes, other), "");
-        EXPECT_EQ(DequantiseNetwork(bytes, fewer) != "", buckets == 8);
-        bytes[0] ^= 1;
-        EXPECT_NE(DequantiseNetwork(bytes, back), "");
-    }
+    for (int qb : {64, 128})
+        for (int buckets : {1, 8}) {
+            SCOPED_TRACE(std::to_string(buckets) + " heads, QB " + std::to_string(qb));
+            TTrainNet<float> net(64, buckets, qb);
+            InitTrainNet(net, 3);
+            std::vector<unsigned char> bytes, again;
+            ASSERT_EQ(QuantiseNetwork(net, bytes), "");
+            TTrainNet<float> back(64, buckets, qb), otherQb(64, buckets, 192 - qb);
+            ASSERT_EQ(DequantiseNetwork(bytes, back), "");
+            for (size_t i = 0; i < net.P.size(); ++i) {
+                const double step = i < net.OutputAt() ? NNUE_QA : i < net.OutputBiasAt() ? qb : NNUE_QA * qb;
+                ASSERT_LE(std::abs(back.P[i] - net.P[i]), 0.5 / step + 1e-7) << i;
+            }
+            ASSERT_EQ(DequantiseNetwork(bytes, otherQb), "");
+            EXPECT_EQ(otherQb.P, back.P);
+            ASSERT_EQ(QuantiseNetwork(back, again), "");
+            EXPECT_EQ(again, bytes);
+            TTrainNet<float> other(32, buckets), fewer(64, 4);
+            EXPECT_NE(DequantiseNetwork(bytes, other), "");
+            EXPECT_EQ(DequantiseNetwork(bytes, fewer) != "", buckets == 8);
+            std::vector<unsigned char> badQb = bytes;
+            badQb[8 + 3 * 4] = 96;
+            EXPECT_EQ(DequantiseNetwork(badQb, back), "QB 96, not 64 or 128");
+            bytes[0] ^= 1;
+            EXPECT_NE(DequantiseNetwork(bytes, back), "");
+        }
 
     // A one-head network of the engine's size, loaded, then copied into 8 heads.
     TTrainNet<float> single(NNUE_HIDDEN, 1);

@@ -19,7 +19,8 @@ import numpy as np
 
 INPUTS = 768
 HIDDEN = 256
-QA, QB, SCALE = 255, 64, 400
+QA, SCALE = 255, 400
+QBS = (64, 128)  # the output weights' scales a network's header may give
 MAGIC = b"TVXNNUE1"  # one output head
 MAGIC_HEADS = b"TVXNNUE2"  # a sixth header field: the number of heads
 PAD = INPUTS  # index of the always-zero row that pads the feature lists
@@ -118,10 +119,13 @@ def load_binary(path, chunk=1 << 20):
 # The network in float (training) and in the engine's integers (checks)
 
 def read_network(path):
-    """The integer network: output weights [heads, 2 x HIDDEN], output biases [heads]."""
+    """The integer network: output weights [heads, 2 x HIDDEN], output biases [heads], its QB."""
     data = open(path, "rb").read()
-    if data[:8] not in (MAGIC, MAGIC_HEADS) or struct.unpack("<5i", data[8:28]) != (INPUTS, HIDDEN, QA, QB, SCALE):
+    inputs, hidden, qa, qb, scale = struct.unpack("<5i", data[8:28]) if len(data) >= 28 else (0,) * 5
+    if data[:8] not in (MAGIC, MAGIC_HEADS) or (inputs, hidden, qa, scale) != (INPUTS, HIDDEN, QA, SCALE):
         raise SystemExit(f"{path}: not a network of {INPUTS} inputs and {HIDDEN} hidden units")
+    if qb not in QBS:
+        raise SystemExit(f"{path}: QB {qb}, not {' or '.join(map(str, QBS))}")
     heads, o = (1, 28) if data[:8] == MAGIC else (struct.unpack("<i", data[28:32])[0], 32)
     if len(data) != o + 2 * (INPUTS * HIDDEN + HIDDEN) + heads * (4 * HIDDEN + 4):
         raise SystemExit(f"{path}: wrong size for a network of {heads} output heads")
@@ -132,7 +136,7 @@ def read_network(path):
     ow = np.frombuffer(data, "<i2", heads * 2 * HIDDEN, o).reshape(heads, 2 * HIDDEN)
     o += heads * 4 * HIDDEN
     ob = np.frombuffer(data, "<i4", heads, o)
-    return {"ftw": ftw, "ftb": ftb, "ow": ow, "ob": ob}
+    return {"ftw": ftw, "ftb": ftb, "ow": ow, "ob": ob, "qb": qb}
 
 
 def read_floats(path, heads):
@@ -184,7 +188,7 @@ def integer_forward(q, white, stm):
     c = np.clip(np.concatenate([us, them], axis=1), 0, QA)
     head = head_of(white, len(q["ob"]))
     total = (c * c * q["ow"].astype(np.int64)[head]).sum(axis=1)
-    return tdiv((tdiv(total, QA) + q["ob"].astype(np.int64)[head]) * SCALE, QA * QB)
+    return tdiv((tdiv(total, QA) + q["ob"].astype(np.int64)[head]) * SCALE, QA * q["qb"])
 
 
 # ---------------------------------------------------------------------------------------------
