@@ -249,10 +249,13 @@ int32_t ReadInt32(const unsigned char* p) {
     return v;
 }
 
-std::string WrongSize(long long size, int buckets) {
-    const size_t expected = buckets == 1 ? NNUE_FILE_SIZE : NNUE_BUCKETS_HEADER_SIZE + NnueBodySize(buckets);
-    return "wrong size: " + std::to_string(size) + " bytes, a network" +
-           (buckets == 1 ? std::string() : " of " + std::to_string(buckets) + " output heads") + " has " +
+// The reason for a file of the wrong size: the network named by its hidden units where they are not
+// the engine's, by its heads where it has several.
+std::string WrongSize(size_t size, int hidden, int heads, uint64_t expected) {
+    std::string of;
+    if (hidden != NNUE_HIDDEN) of = std::to_string(hidden) + " hidden units";
+    if (heads != 1) of += (of.empty() ? "" : " and ") + std::to_string(heads) + " output heads";
+    return "wrong size: " + std::to_string(size) + " bytes, a network" + (of.empty() ? "" : " of " + of) + " has " +
            std::to_string(expected) + " bytes";
 }
 
@@ -337,27 +340,59 @@ std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* fea
     return std::string();
 }
 
-std::string LoadNetwork(const unsigned char* data, size_t size) {
-    // A file without the magic of several heads is judged as one of one head, size first.
-    const bool bucketed = size >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(data, NNUE_MAGIC_BUCKETS, 8) == 0;
-    if (!bucketed && size != NNUE_FILE_SIZE) return WrongSize(static_cast<long long>(size), 1);
-    if (!bucketed && std::memcmp(data, NNUE_MAGIC, 8) != 0) return "wrong header: not a Torvex network";
-    // inputs, hidden, QA, QB, scale: QB is the network's own
-    const int32_t expected[5] = {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, 0, NNUE_SCALE};
-    for (int i = 0; i < 5; ++i)
-        if (i != 3 && ReadInt32(data + 8 + 4 * i) != expected[i])
-            return "wrong header: shape or scaling differs from this engine's (" + std::to_string(NNUE_INPUTS) +
-                   " inputs, " + std::to_string(NNUE_HIDDEN) + " hidden, QA " + std::to_string(NNUE_QA) + ", QB " +
-                   NNUE_QB_ACCEPTED + ", scale " + std::to_string(NNUE_SCALE) + ")";
-    const int32_t qb = ReadInt32(data + 8 + 4 * 3);
-    if (!NnueQbAccepted(qb))
-        return "wrong header: QB " + std::to_string(qb) + ", this engine reads QB " + NNUE_QB_ACCEPTED;
-    const int32_t buckets = bucketed ? ReadInt32(data + NNUE_HEADER_SIZE) : 1;
-    if (buckets < 1 || buckets > NNUE_MAX_BUCKETS)
-        return "wrong header: " + std::to_string(buckets) + " output heads, this engine reads 1 to " +
+std::string ReadNetworkHeader(const unsigned char* data, size_t size, TNnueHeader& header) {
+    header = TNnueHeader();
+    const bool two = size >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(data, NNUE_MAGIC_BUCKETS, 8) == 0;
+    if (!two && (size < NNUE_HEADER_SIZE || std::memcmp(data, NNUE_MAGIC, 8) != 0))
+        return "wrong header: not a Torvex network";
+    TNnueHeader& h = header;
+    h.Format = two ? 2 : 1;
+    h.ValuesAt = two ? NNUE_BUCKETS_HEADER_SIZE : NNUE_HEADER_SIZE;
+    int32_t* fields[6] = {&h.Inputs, &h.Hidden, &h.Qa, &h.Qb, &h.Scale, &h.Heads};
+    for (int i = 0; i < (two ? 6 : 5); ++i) *fields[i] = ReadInt32(data + 8 + 4 * i);
+    h.Fault = TNnueFault::Shape;
+    if (h.Inputs != NNUE_INPUTS || h.Hidden < 1 || h.Qa != NNUE_QA || h.Scale != NNUE_SCALE)
+        return "wrong header: " + std::to_string(h.Inputs) + " inputs, " + std::to_string(h.Hidden) + " hidden, QA " +
+               std::to_string(h.Qa) + ", scale " + std::to_string(h.Scale) + "; this engine reads " +
+               std::to_string(NNUE_INPUTS) + " inputs, QA " + std::to_string(NNUE_QA) + ", scale " +
+               std::to_string(NNUE_SCALE);
+    h.Fault = TNnueFault::Qb;
+    if (!NnueQbAccepted(h.Qb))
+        return "wrong header: QB " + std::to_string(h.Qb) + ", this engine reads QB " + NNUE_QB_ACCEPTED;
+    h.Fault = TNnueFault::Heads;
+    if (h.Heads < 1 || h.Heads > NNUE_MAX_BUCKETS)
+        return "wrong header: " + std::to_string(h.Heads) + " output heads, this engine reads 1 to " +
                std::to_string(NNUE_MAX_BUCKETS);
-    const size_t header = bucketed ? NNUE_BUCKETS_HEADER_SIZE : NNUE_HEADER_SIZE;
-    if (size != header + NnueBodySize(buckets)) return WrongSize(static_cast<long long>(size), buckets);
+    h.Fault = TNnueFault::Size;
+    const uint64_t expected = h.ValuesAt + NnueBodySize(h.Hidden, h.Heads);
+    if (size != expected) return WrongSize(size, h.Hidden, h.Heads, expected);
+    h.Fault = TNnueFault::None;
+    return std::string();
+}
+
+size_t WriteNetworkHeader(std::vector<unsigned char>& bytes, int hidden, int heads, int qb) {
+    const size_t at = heads == 1 ? NNUE_HEADER_SIZE : NNUE_BUCKETS_HEADER_SIZE;
+    const int32_t fields[6] = {NNUE_INPUTS, hidden, NNUE_QA, qb, NNUE_SCALE, heads};
+    bytes.assign(at + NnueBodySize(hidden, heads), 0);
+    std::memcpy(bytes.data(), heads == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS, 8);
+    std::memcpy(bytes.data() + 8, fields, at - 8);
+    return at;
+}
+
+std::string LoadNetwork(const unsigned char* data, size_t size) {
+    TNnueHeader h;
+    const std::string refused = ReadNetworkHeader(data, size, h);
+    // A file without the magic of several heads is judged as one of this engine's one-head files, size
+    // first.
+    if (h.Format != 2 && size != NNUE_FILE_SIZE) return WrongSize(size, NNUE_HIDDEN, 1, NNUE_FILE_SIZE);
+    // The engine's own rule: its hidden size only, another refused as another shape.
+    if (h.Fault == TNnueFault::Shape || (h.Fault != TNnueFault::NotNetwork && h.Hidden != NNUE_HIDDEN))
+        return "wrong header: shape or scaling differs from this engine's (" + std::to_string(NNUE_INPUTS) +
+               " inputs, " + std::to_string(NNUE_HIDDEN) + " hidden, QA " + std::to_string(NNUE_QA) + ", QB " +
+               NNUE_QB_ACCEPTED + ", scale " + std::to_string(NNUE_SCALE) + ")";
+    if (!refused.empty()) return refused;
+    const int buckets = h.Heads, qb = h.Qb;
+    const size_t header = h.ValuesAt;
     // The values are checked before any of them replaces the network in use.
     const size_t outputs = NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN;
     std::vector<int16_t> values(outputs + static_cast<size_t>(buckets) * 2 * NNUE_HIDDEN);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int NNUE_INPUTS = 768;
 constexpr int NNUE_HIDDEN = 256;
@@ -36,12 +37,30 @@ constexpr char NNUE_MAGIC[9] = "TVXNNUE1";
 constexpr char NNUE_MAGIC_BUCKETS[9] = "TVXNNUE2";
 constexpr size_t NNUE_HEADER_SIZE = 8 + 5 * 4;
 constexpr size_t NNUE_BUCKETS_HEADER_SIZE = 8 + 6 * 4;
-// The bytes after the header.
-constexpr size_t NnueBodySize(int buckets) {
-    return 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN) + static_cast<size_t>(buckets) * (2 * 2 * NNUE_HIDDEN + 4);
+// The bytes after the header (64-bit: the file's own fields can ask for any size).
+constexpr uint64_t NnueBodySize(int64_t hidden, int64_t buckets) {
+    return static_cast<uint64_t>(2 * (NNUE_INPUTS * hidden + hidden) + buckets * (2 * 2 * hidden + 4));
 }
-constexpr size_t NNUE_FILE_SIZE = NNUE_HEADER_SIZE + NnueBodySize(1);
-constexpr size_t NNUE_MAX_FILE_SIZE = NNUE_BUCKETS_HEADER_SIZE + NnueBodySize(NNUE_MAX_BUCKETS);
+constexpr size_t NNUE_FILE_SIZE = NNUE_HEADER_SIZE + NnueBodySize(NNUE_HIDDEN, 1);
+constexpr size_t NNUE_MAX_FILE_SIZE = NNUE_BUCKETS_HEADER_SIZE + NnueBodySize(NNUE_HIDDEN, NNUE_MAX_BUCKETS);
+
+// A network file's header as read. Format is 1 or 2 by the magic (0: neither, or too short for its
+// header); the fields are kept as far as they were read, also when the header is refused, and Fault
+// says which check refused it.
+enum class TNnueFault { None, NotNetwork, Shape, Qb, Heads, Size };
+struct TNnueHeader {
+    TNnueFault Fault = TNnueFault::NotNetwork;
+    int Format = 0;
+    int32_t Inputs = 0, Hidden = 0, Qa = 0, Qb = 0, Scale = 0, Heads = 1;
+    size_t ValuesAt = 0;  // where the feature weights begin
+};
+// Reads and checks the header of a network file of size bytes: the magic, the inputs, QA and scale
+// this engine's, a QB it takes, 1 to NNUE_MAX_BUCKETS heads, and the size the file's own hidden and
+// head fields give. Any hidden size above 0 is taken: the caller decides. "" or the reason.
+std::string ReadNetworkHeader(const unsigned char* data, size_t size, TNnueHeader& header);
+// Makes bytes a network file of these fields (one head: the first magic, else the other): the header,
+// the values all 0; returns where they begin.
+size_t WriteNetworkHeader(std::vector<unsigned char>& bytes, int hidden, int heads, int qb);
 
 // Value limits of a network the engine accepts (the trainer keeps them): a position has at most 32
 // pieces, and each hidden unit's bias plus any 32 of its feature weights stays within the int16

@@ -181,25 +181,15 @@ void InitTrainNet(TTrainNet<float>& net, uint64_t seed) {
 
 std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net) {
     const int H = net.Hidden;
-    const bool bucketed =
-        bytes.size() >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(bytes.data(), NNUE_MAGIC_BUCKETS, 8) == 0;
-    if (!bucketed && (bytes.size() < NNUE_HEADER_SIZE || std::memcmp(bytes.data(), NNUE_MAGIC, 8) != 0))
-        return "not a network file";
-    int32_t header[6] = {0, 0, 0, 0, 0, 1};
-    std::memcpy(header, bytes.data() + 8, (bucketed ? 6 : 5) * sizeof(int32_t));
-    if (header[0] != NNUE_INPUTS || header[1] != H || header[2] != NNUE_QA || header[4] != NNUE_SCALE)
-        return "another network shape (not " + std::to_string(H) + " hidden units) or scaling";
-    const int qb = header[3];
-    if (!NnueQbAccepted(qb)) return "QB " + std::to_string(qb) + ", not " + NNUE_QB_ACCEPTED;
-    const int heads = header[5];
+    TNnueHeader h;
+    const std::string refused = ReadNetworkHeader(bytes.data(), bytes.size(), h);
+    if (!refused.empty()) return refused;
+    if (h.Hidden != H) return "a network of " + std::to_string(h.Hidden) + " hidden units, not " + std::to_string(H);
+    const int qb = h.Qb, heads = h.Heads;
     if (heads != 1 && heads != net.Buckets)
         return "a network of " + std::to_string(heads) + " output heads, not 1 or " + std::to_string(net.Buckets);
     // the shared layer, then the file's heads
-    const size_t shared = net.OutputAt(), headSize = 2 * static_cast<size_t>(H);
-    const size_t at = bucketed ? NNUE_BUCKETS_HEADER_SIZE : NNUE_HEADER_SIZE;
-    if (bytes.size() != at + sizeof(int16_t) * (shared + heads * headSize) + sizeof(int32_t) * heads)
-        return "wrong size for a network of " + std::to_string(H) + " hidden units and " + std::to_string(heads) +
-               " output heads (" + std::to_string(bytes.size()) + " bytes)";
+    const size_t shared = net.OutputAt(), headSize = 2 * static_cast<size_t>(H), at = h.ValuesAt;
     std::vector<int16_t> values(shared + heads * headSize);
     std::vector<int32_t> biases(heads);
     std::memcpy(values.data(), bytes.data() + at, sizeof(int16_t) * values.size());
@@ -249,12 +239,7 @@ std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned ch
     const std::string fault = CheckNetworkValues(values.data(), bias, bias + H, biases.data(), H, B, qb);
     if (!fault.empty()) return fault;
 
-    // one head in the first format, so that such a network reads as it always has
-    const int32_t header[6] = {NNUE_INPUTS, H, NNUE_QA, qb, NNUE_SCALE, B};
-    const size_t at = B == 1 ? NNUE_HEADER_SIZE : NNUE_BUCKETS_HEADER_SIZE;
-    bytes.assign(at + sizeof(int16_t) * values.size() + sizeof(int32_t) * biases.size(), 0);
-    std::memcpy(bytes.data(), B == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS, 8);
-    std::memcpy(bytes.data() + 8, header, at - 8);
+    const size_t at = WriteNetworkHeader(bytes, H, B, qb);
     std::memcpy(bytes.data() + at, values.data(), sizeof(int16_t) * values.size());
     std::memcpy(bytes.data() + at + sizeof(int16_t) * values.size(), biases.data(), sizeof(int32_t) * biases.size());
     return std::string();

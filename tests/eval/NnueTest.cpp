@@ -356,3 +356,58 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     EXPECT_EQ(Game().NnueEvaluate(), before);
     std::remove(path.c_str());
 }
+
+// The header reader shared with the trainer takes the file's own hidden size (the size its fields
+// give, computed without overflow), the loader only its own; the second magic with one head has the
+// longer header, and its expected size says so.
+TEST_F(NnueTest, HeaderReaderTakesAnyHiddenSizeTheLoaderOnlyItsOwn) {
+    auto file = [](int hidden, int heads, int qb = NNUE_QB) {
+        std::vector<unsigned char> bytes;
+        WriteNetworkHeader(bytes, hidden, heads, qb);
+        return bytes;
+    };
+    auto edited = [](std::vector<unsigned char> bytes, size_t at, int32_t value, size_t cut) {
+        std::memcpy(bytes.data() + at, &value, 4);
+        bytes.resize(bytes.size() - cut);
+        return bytes;
+    };
+    const std::vector<unsigned char> eight = file(NNUE_HIDDEN, 8);
+    const size_t hiddenAt = 8 + 4, headsAt = NNUE_HEADER_SIZE, head = 4 * NNUE_HIDDEN + 4;
+    const std::string shape = "wrong header: shape or scaling differs";
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::string reason;
+        int hidden, heads;
+        size_t valuesAt;
+        std::string loader;
+    } cases[] = {
+        {"the engine's", file(NNUE_HIDDEN, 1), "", 256, 1, 28, ""},
+        {"512 hidden, 8 heads", file(512, 8, 128), "", 512, 8, 32, shape},
+        {"512 hidden", file(512, 1), "", 512, 1, 28, "wrong size: 789536 bytes, a network has 394784 bytes"},
+        {"second magic, one head", edited(eight, headsAt, 1, 7 * head), "", 256, 1, 32, ""},
+        {"second magic, one head, short", edited(eight, headsAt, 1, 7 * head + 4),
+         "wrong size: 394784 bytes, a network has 394788 bytes", 256, 1, 32,
+         "wrong size: 394784 bytes, a network has 394788 bytes"},
+        {"size of 7 heads", edited(eight, headsAt, 8, head),
+         "wrong size: 400956 bytes, a network of 8 output heads has 401984 bytes", 256, 8, 32,
+         "wrong size: 400956 bytes, a network of 8 output heads has 401984 bytes"},
+        {"no hidden units", edited(file(NNUE_HIDDEN, 1), hiddenAt, 0, 0), "wrong header: 768 inputs, 0 hidden", 0, 1,
+         28, shape},
+        {"largest hidden", edited(eight, hiddenAt, INT32_MAX, 0),
+         "wrong size: 401984 bytes, a network of 2147483647 hidden units and 8 output heads has 3371549325854 bytes",
+         INT32_MAX, 8, 32, shape},
+    };
+    for (const auto& c : cases) {
+        TNnueHeader h;
+        const std::string reason = ReadNetworkHeader(c.bytes.data(), c.bytes.size(), h);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.name << ": " << reason;
+        EXPECT_EQ(reason.empty(), c.reason.empty()) << c.name;
+        EXPECT_EQ(h.Hidden, c.hidden) << c.name;
+        EXPECT_EQ(h.Heads, c.heads) << c.name;
+        EXPECT_EQ(h.ValuesAt, c.valuesAt) << c.name;
+        const std::string loaded = LoadNetwork(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(loaded.rfind(c.loader, 0), 0u) << c.name << ": " << loaded;
+        EXPECT_EQ(loaded.empty(), c.loader.empty()) << c.name;
+    }
+}

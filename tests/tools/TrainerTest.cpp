@@ -319,7 +319,7 @@ TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
             EXPECT_EQ(DequantiseNetwork(bytes, fewer) != "", buckets == 8);
             std::vector<unsigned char> badQb = bytes;
             badQb[8 + 3 * 4] = 96;
-            EXPECT_EQ(DequantiseNetwork(badQb, back), "QB 96, not 64 or 128");
+            EXPECT_EQ(DequantiseNetwork(badQb, back), "wrong header: QB 96, this engine reads QB 64 or 128");
             bytes[0] ^= 1;
             EXPECT_NE(DequantiseNetwork(bytes, back), "");
         }
