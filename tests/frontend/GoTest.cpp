@@ -345,17 +345,20 @@ TEST(Go, PonderhitCountsTheClockFromTheGo) {
         TEngineProcess engine;
         engine.Send(std::string("position ") + c.position);
         EXPECT_TRUE(engine.OutputUntilReady().empty());  // started: the go is read at once
+        const auto go = Clock::now();
         engine.Send(c.go);
         // the ponder time itself is not stretched in slow builds: it decides how much of the clock is left
         usleep(c.ponderMs * 1000);
         std::vector<std::string> seen;
         EXPECT_TRUE(engine.WaitFor("bestmove", 0, &seen).empty()) << c.go;
         const auto hit = Clock::now();
+        // a busy machine may have pondered longer than asked: that much less of the clock is left
+        const long long overslept = std::max(0LL, MsSince(go) - c.ponderMs);
         engine.Send("ponderhit");
         const std::string answer = engine.WaitFor("bestmove", 5000, &seen);
         const long long took = MsSince(hit);
         ASSERT_FALSE(answer.empty()) << c.go;
-        EXPECT_GE(took, c.minAfterHit) << c.go;
+        EXPECT_GE(took, c.minAfterHit - overslept) << c.go;
         EXPECT_LE(took, c.maxAfterHit * WAIT_SCALE) << c.go;
         EXPECT_TRUE(LegalIn(c.position, {BestMoveOf(answer)})) << c.go << ": " << answer;
     }
