@@ -12,8 +12,8 @@ constexpr int NNUE_INPUTS = 768;
 constexpr int NNUE_HIDDEN = 256;
 // Quantisation: accumulators hold QA x the float value, output weights QB x theirs; the float
 // output times NNUE_SCALE is the score in the engine's units. A network's header gives its QB, 64
-// (the built-in network's, and the trainer's default) or 128 (output weights rounded finer, their
-// float values within 127/128).
+// (the trainer's default) or 128 (the built-in network's: output weights rounded finer, their float
+// values within 127/128).
 constexpr int NNUE_QA = 255;
 constexpr int NNUE_QB = 64;
 constexpr int NNUE_SCALE = 400;
