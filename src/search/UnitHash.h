@@ -71,6 +71,10 @@ struct THashTable {
     void Save(int64_t index, const THashEntry& entry);
     // Index of the entry holding key (refreshing its age), or -1; on a hit entry is a copy of it.
     int64_t Probe(_hash key, THashEntry& entry);
+    // Asks the processor for the key's bucket, so that the probe a little later finds it in the cache.
+    void Prefetch(_hash key) const {
+        if (Slots != nullptr) __builtin_prefetch(&Slots[(static_cast<uint64_t>(key) & Mask) * 4]);
+    }
     // Stores into the key's bucket, replacing the shallowest / oldest entry when the bucket is full.
     void Store(_hash key, int32_t value, int32_t depth, int32_t bound, TMove move, int32_t eval);
     // Per mille of the first 1000 entries stamped with the current age.

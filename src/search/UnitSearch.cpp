@@ -325,6 +325,7 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
 
         SaveState(undo);
         MakeMove(m, undo, givesCheck);
+        Table->Prefetch(Position.Key);
         node.CurrentMove = m;
         const int32_t value = -QSearch(pvNode, -beta, -alpha, depth - 1, ply + 1, child);
         UnmakeMove(m, undo);
@@ -485,6 +486,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
                 const int R = depth / NMP_DEPTH_DIVISOR + NMP_REDUCTION +
                               std::min((eval - beta) / NMP_EVAL_DIVISOR, NMP_EVAL_REDUCTION_MAX);
                 MakeNullMove();
+                Table->Prefetch(Position.Key);
                 node.ContHist = NeutralContHist();
                 node.CurrentMove = 0;
                 node.MoveNumber = 0;
@@ -525,6 +527,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
                     tries++;
                     const bool gc = GivesCheck(m, ci);
                     MakeMove(m, undo, gc);
+                    Table->Prefetch(Position.Key);
                     node.CurrentMove = m;
                     node.ContHist = ContinuationHistory[Position.Board[MoveTo(m)]][MoveTo(m)];
                     node.MoveNumber = 0;
@@ -637,6 +640,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
         newDepth = depth + extension - 1;
 
         MakeMove(m, undo, givesCheck);
+        Table->Prefetch(Position.Key);
         const int to = MoveTo(m);
         node.CurrentMove = m;
         node.ContHist = ContinuationHistory[Position.Board[to]][to];
@@ -763,6 +767,7 @@ int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, in
         const int piece = Position.Board[MoveFrom(m)];
 
         MakeMove(m, undo, givesCheck);
+        Table->Prefetch(Position.Key);
         SearchStack[1].CurrentMove = m;
         SearchStack[1].MoveNumber = moveNumber;
         SearchStack[1].ContHist = ContinuationHistory[piece][MoveTo(m)];
