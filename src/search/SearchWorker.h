@@ -116,6 +116,16 @@ class TSearchWorker : public TEvaluator {
     TMove NextProbCutMove(TMoveList& list, TMove& ttMove, int ply, int32_t threshold);
 
     // ---- the search (UnitSearch) ----
+    // Makes a move of the tree (or the null move) and asks the processor for the new position's hash
+    // bucket, so that the probe at the next node finds it in the cache.
+    void MakeSearchMove(TMove move, TUndoInfo& undo, bool givesCheck) {
+        MakeMove(move, undo, givesCheck);
+        Table->Prefetch(Position.Key);
+    }
+    void MakeSearchNullMove() {
+        MakeNullMove();
+        Table->Prefetch(Position.Key);
+    }
     void IterativeDeepening();
     // Searches RootMoves[first..n-1]: the first of them with the full window, the others with null windows.
     int32_t RootSearch(int32_t alpha, int32_t beta, int32_t depth, int32_t n, TPv& pv, TMove& bestMove, int first = 0);

@@ -324,8 +324,7 @@ int32_t TSearchWorker::QSearch(bool pvNode, int32_t alpha, int32_t beta, int32_t
         if (!IsLegal(m, ci.Pinned)) continue;
 
         SaveState(undo);
-        MakeMove(m, undo, givesCheck);
-        Table->Prefetch(Position.Key);
+        MakeSearchMove(m, undo, givesCheck);
         node.CurrentMove = m;
         const int32_t value = -QSearch(pvNode, -beta, -alpha, depth - 1, ply + 1, child);
         UnmakeMove(m, undo);
@@ -485,8 +484,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
                 staticEval >= beta - NMP_DEPTH_MARGIN * depth + NMP_MARGIN && (ply >= NmpMinPly || us != NmpColor)) {
                 const int R = depth / NMP_DEPTH_DIVISOR + NMP_REDUCTION +
                               std::min((eval - beta) / NMP_EVAL_DIVISOR, NMP_EVAL_REDUCTION_MAX);
-                MakeNullMove();
-                Table->Prefetch(Position.Key);
+                MakeSearchNullMove();
                 node.ContHist = NeutralContHist();
                 node.CurrentMove = 0;
                 node.MoveNumber = 0;
@@ -526,8 +524,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
                     if (m == excludedMove || !IsLegal(m, ci.Pinned)) continue;
                     tries++;
                     const bool gc = GivesCheck(m, ci);
-                    MakeMove(m, undo, gc);
-                    Table->Prefetch(Position.Key);
+                    MakeSearchMove(m, undo, gc);
                     node.CurrentMove = m;
                     node.ContHist = ContinuationHistory[Position.Board[MoveTo(m)]][MoveTo(m)];
                     node.MoveNumber = 0;
@@ -639,8 +636,7 @@ int32_t TSearchWorker::AlphaBeta(bool pvNode, int32_t alpha, int32_t beta, int32
         }
         newDepth = depth + extension - 1;
 
-        MakeMove(m, undo, givesCheck);
-        Table->Prefetch(Position.Key);
+        MakeSearchMove(m, undo, givesCheck);
         const int to = MoveTo(m);
         node.CurrentMove = m;
         node.ContHist = ContinuationHistory[Position.Board[to]][to];
@@ -766,8 +762,7 @@ int32_t TSearchWorker::RootSearch(int32_t alpha, int32_t beta, int32_t depth, in
         const int newDepth = depth + extension - 1;
         const int piece = Position.Board[MoveFrom(m)];
 
-        MakeMove(m, undo, givesCheck);
-        Table->Prefetch(Position.Key);
+        MakeSearchMove(m, undo, givesCheck);
         SearchStack[1].CurrentMove = m;
         SearchStack[1].MoveNumber = moveNumber;
         SearchStack[1].ContHist = ContinuationHistory[piece][MoveTo(m)];
