@@ -27,11 +27,13 @@ uint64_t NetworkGeneration = 0;
 namespace {
 
 struct alignas(64) TNetwork {
-    int16_t FeatureWeights[NNUE_INPUTS][NNUE_HIDDEN];
+    // room for the king buckets' rows; a network of one bucket uses the first NNUE_INPUTS
+    int16_t FeatureWeights[NNUE_KING_BUCKETS * NNUE_INPUTS][NNUE_HIDDEN];
     int16_t FeatureBias[NNUE_HIDDEN];
     int16_t OutputWeights[NNUE_MAX_BUCKETS][2][NNUE_HIDDEN];  // a head's [0] side to move, [1] the other side
     int32_t OutputBias[NNUE_MAX_BUCKETS];
-    int32_t Qb = NNUE_QB;     // the output weights' scale, from the file's header
+    int32_t Qb = NNUE_QB;  // the output weights' scale, from the file's header
+    int32_t KingBuckets = 1;
     uint8_t HeadOf[65] = {};  // the output head by the number of pieces on the board
 };
 
@@ -44,14 +46,15 @@ constexpr int MAX_REPLAY = 12;
 // A position has at most 32 pieces; a recorded move changes at most 4 features each way.
 constexpr int MAX_FEATURES = 32;
 
-// Inputs as the given side sees them: its own pieces first, the board flipped for Black.
-inline int FeatureIndex(int perspective, int piece, int sq) {
-    const int colour = piece >> 3, type = piece & 7;
-    return ((colour != perspective) * 6 + type - 1) * 64 + (perspective == WHITE ? sq : sq ^ 56);
+// Inputs as the given side sees them: its own pieces first, the board flipped for Black, in the
+// side's king view (NnueKingView).
+inline const int16_t* FeatureRow(int perspective, int view, int piece, int sq) {
+    return Network
+        .FeatureWeights[NnueFeature(view, (piece >> 3) != perspective, piece & 7, perspective == WHITE ? sq : sq ^ 56)];
 }
 
-inline const int16_t* FeatureRow(int perspective, int piece, int sq) {
-    return Network.FeatureWeights[FeatureIndex(perspective, piece, sq)];
+inline int KingView(int perspective, int kingSq) {
+    return NnueKingView(perspective == WHITE ? kingSq : kingSq ^ 56, Network.KingBuckets);
 }
 
 // out = in + the rows in adds - the rows in subs, lane by lane with int16 wrap-around.
@@ -198,32 +201,50 @@ bool PathAvailable(TNnuePath path) {
 
 }  // namespace
 
-// Both views from the pieces on the board.
-void TEvaluator::NnueRefresh(TNnueAccumulator& acc) const {
-    for (int perspective = WHITE; perspective <= BLACK; ++perspective) {
-        const int16_t* adds[MAX_FEATURES];
-        int n = 0;
-        for (uint64_t b = Position.Occupied; b && n < MAX_FEATURES; b &= b - 1) {
-            const int sq = Lsb(b);
-            adds[n++] = FeatureRow(perspective, Position.Board[sq], sq);
-        }
-        Apply(Network.FeatureBias, acc.Values[perspective], adds, n, nullptr, 0);
+// One side's view from the pieces on the board.
+void TEvaluator::NnueRefreshSide(TNnueAccumulator& acc, int perspective) const {
+    const int view = KingView(perspective, Position.KingSq[perspective]);
+    const int16_t* adds[MAX_FEATURES];
+    int n = 0;
+    for (uint64_t b = Position.Occupied; b && n < MAX_FEATURES; b &= b - 1) {
+        const int sq = Lsb(b);
+        adds[n++] = FeatureRow(perspective, view, Position.Board[sq], sq);
     }
+    Apply(Network.FeatureBias, acc.Values[perspective], adds, n, nullptr, 0);
+}
+
+void TEvaluator::NnueRefresh(TNnueAccumulator& acc) const {
+    for (int perspective = WHITE; perspective <= BLACK; ++perspective) NnueRefreshSide(acc, perspective);
 }
 
 namespace {
 
-// next = prev with one recorded move's pieces taken off and put on.
-void Replay(const TNnueAccumulator& prev, TNnueAccumulator& next, const TBoardChange& change) {
+// next = prev with one recorded move's pieces taken off and put on, for the sides not skipped, each
+// in its view.
+void Replay(const TNnueAccumulator& prev, TNnueAccumulator& next, const TBoardChange& change, const int views[2],
+            const bool skip[2]) {
     for (int perspective = WHITE; perspective <= BLACK; ++perspective) {
+        if (skip[perspective]) continue;
+        const int view = views[perspective];
         const int16_t* adds[4];
         const int16_t* subs[4];
         int addCount = 0, subCount = 0;
         for (int i = 0; i < change.Count; ++i) {
-            if (change.From[i] >= 0) subs[subCount++] = FeatureRow(perspective, change.Piece[i], change.From[i]);
-            if (change.To[i] >= 0) adds[addCount++] = FeatureRow(perspective, change.Piece[i], change.To[i]);
+            if (change.From[i] >= 0) subs[subCount++] = FeatureRow(perspective, view, change.Piece[i], change.From[i]);
+            if (change.To[i] >= 0) adds[addCount++] = FeatureRow(perspective, view, change.Piece[i], change.To[i]);
         }
         Apply(prev.Values[perspective], next.Values[perspective], adds, addCount, subs, subCount);
+    }
+}
+
+// Marks the sides whose own king this move took into another king view: every input of that side
+// changes, so its accumulator is built afresh.
+void NoteKingViewChanges(const TBoardChange& change, bool rebuild[2]) {
+    for (int i = 0; i < change.Count; ++i) {
+        const int piece = change.Piece[i], side = piece >> 3;
+        if ((piece & 7) == KING && change.From[i] >= 0 && change.To[i] >= 0 &&
+            KingView(side, change.From[i]) != KingView(side, change.To[i]))
+            rebuild[side] = true;
     }
 }
 
@@ -250,11 +271,12 @@ int32_t ReadInt32(const unsigned char* p) {
 }
 
 // The reason for a file of the wrong size: the network named by its hidden units where they are not
-// the engine's, by its heads where it has several.
-std::string WrongSize(size_t size, int hidden, int heads, uint64_t expected) {
+// the engine's, by its heads and king buckets where it has several.
+std::string WrongSize(size_t size, int hidden, int heads, uint64_t expected, int kingBuckets = 1) {
     std::string of;
     if (hidden != NNUE_HIDDEN) of = std::to_string(hidden) + " hidden units";
     if (heads != 1) of += (of.empty() ? "" : " and ") + std::to_string(heads) + " output heads";
+    if (kingBuckets != 1) of += (of.empty() ? "" : " and ") + std::to_string(kingBuckets) + " king buckets";
     return "wrong size: " + std::to_string(size) + " bytes, a network" + (of.empty() ? "" : " of " + of) + " has " +
            std::to_string(expected) + " bytes";
 }
@@ -301,7 +323,7 @@ void TEvaluator::NnueStartSearch() {
 void SetUseNnue(bool on) { UseNnue = on; }
 
 std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* featureBias, const int16_t* outputWeights,
-                               const int32_t* outputBiases, int hidden, int buckets, int qb) {
+                               const int32_t* outputBiases, int hidden, int buckets, int qb, int kingBuckets) {
     const int32_t biasMax = NnueOutputBiasMax(qb);
     for (int b = 0; b < buckets; ++b) {
         const std::string head = buckets > 1 ? " of head " + std::to_string(b) : std::string();
@@ -315,41 +337,46 @@ std::string CheckNetworkValues(const int16_t* featureWeights, const int16_t* fea
             return "output bias" + head + " is " + std::to_string(outputBiases[b]) + ", beyond +-" +
                    std::to_string(biasMax) + " (QB " + std::to_string(qb) + ")";
     }
-    // The extremes of a unit's accumulator: its bias plus the 32 largest weights of one sign.
+    // The extremes of a unit's accumulator: its bias plus the 32 largest weights of one sign, in each
+    // king bucket.
     std::vector<int> up, down;
-    for (int j = 0; j < hidden; ++j) {
-        up.clear();
-        down.clear();
-        for (int i = 0; i < NNUE_INPUTS; ++i) {
-            const int w = featureWeights[static_cast<size_t>(i) * hidden + j];
-            (w > 0 ? up : down).push_back(std::abs(w));
+    for (int king = 0; king < kingBuckets; ++king)
+        for (int j = 0; j < hidden; ++j) {
+            up.clear();
+            down.clear();
+            for (int i = king * NNUE_INPUTS; i < (king + 1) * NNUE_INPUTS; ++i) {
+                const int w = featureWeights[static_cast<size_t>(i) * hidden + j];
+                (w > 0 ? up : down).push_back(std::abs(w));
+            }
+            int64_t reach[2] = {0, 0};
+            std::vector<int>* sides[2] = {&up, &down};
+            for (int s = 0; s < 2; ++s) {
+                std::vector<int>& v = *sides[s];
+                const size_t n = std::min<size_t>(v.size(), NNUE_MAX_PIECES);
+                std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), std::greater<int>());
+                for (size_t k = 0; k < n; ++k) reach[s] += v[k];
+            }
+            const int64_t high = featureBias[j] + reach[0], low = featureBias[j] - reach[1];
+            if (high > INT16_MAX || low < INT16_MIN)
+                return "hidden unit " + std::to_string(j) + " reaches " +
+                       std::to_string(high > INT16_MAX ? high : low) + " with 32 pieces" +
+                       (kingBuckets > 1 ? " in king bucket " + std::to_string(king) : std::string()) +
+                       ", beyond the int16 accumulator";
         }
-        int64_t reach[2] = {0, 0};
-        std::vector<int>* sides[2] = {&up, &down};
-        for (int s = 0; s < 2; ++s) {
-            std::vector<int>& v = *sides[s];
-            const size_t n = std::min<size_t>(v.size(), NNUE_MAX_PIECES);
-            std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), std::greater<int>());
-            for (size_t k = 0; k < n; ++k) reach[s] += v[k];
-        }
-        const int64_t high = featureBias[j] + reach[0], low = featureBias[j] - reach[1];
-        if (high > INT16_MAX || low < INT16_MIN)
-            return "hidden unit " + std::to_string(j) + " reaches " + std::to_string(high > INT16_MAX ? high : low) +
-                   " with 32 pieces, beyond the int16 accumulator";
-    }
     return std::string();
 }
 
 std::string ReadNetworkHeader(const unsigned char* data, size_t size, TNnueHeader& header) {
     header = TNnueHeader();
-    const bool two = size >= NNUE_BUCKETS_HEADER_SIZE && std::memcmp(data, NNUE_MAGIC_BUCKETS, 8) == 0;
-    if (!two && (size < NNUE_HEADER_SIZE || std::memcmp(data, NNUE_MAGIC, 8) != 0))
-        return "wrong header: not a Torvex network";
     TNnueHeader& h = header;
-    h.Format = two ? 2 : 1;
-    h.ValuesAt = two ? NNUE_BUCKETS_HEADER_SIZE : NNUE_HEADER_SIZE;
-    int32_t* fields[6] = {&h.Inputs, &h.Hidden, &h.Qa, &h.Qb, &h.Scale, &h.Heads};
-    for (int i = 0; i < (two ? 6 : 5); ++i) *fields[i] = ReadInt32(data + 8 + 4 * i);
+    const char* magics[3] = {NNUE_MAGIC, NNUE_MAGIC_BUCKETS, NNUE_MAGIC_KINGS};
+    const size_t sizes[3] = {NNUE_HEADER_SIZE, NNUE_BUCKETS_HEADER_SIZE, NNUE_KINGS_HEADER_SIZE};
+    for (int f = 0; f < 3; ++f)
+        if (size >= sizes[f] && std::memcmp(data, magics[f], 8) == 0) h.Format = f + 1;
+    if (h.Format == 0) return "wrong header: not a Torvex network";
+    h.ValuesAt = sizes[h.Format - 1];
+    int32_t* fields[7] = {&h.Inputs, &h.Hidden, &h.Qa, &h.Qb, &h.Scale, &h.Heads, &h.KingBuckets};
+    for (int i = 0; i < 4 + h.Format; ++i) *fields[i] = ReadInt32(data + 8 + 4 * i);
     h.Fault = TNnueFault::Shape;
     if (h.Inputs != NNUE_INPUTS || h.Hidden < 1 || h.Qa != NNUE_QA || h.Scale != NNUE_SCALE)
         return "wrong header: " + std::to_string(h.Inputs) + " inputs, " + std::to_string(h.Hidden) + " hidden, QA " +
@@ -363,18 +390,23 @@ std::string ReadNetworkHeader(const unsigned char* data, size_t size, TNnueHeade
     if (h.Heads < 1 || h.Heads > NNUE_MAX_BUCKETS)
         return "wrong header: " + std::to_string(h.Heads) + " output heads, this engine reads 1 to " +
                std::to_string(NNUE_MAX_BUCKETS);
+    h.Fault = TNnueFault::KingBuckets;
+    if (!NnueKingBucketsAccepted(h.KingBuckets))
+        return "wrong header: " + std::to_string(h.KingBuckets) + " king buckets, this engine reads 1 or " +
+               std::to_string(NNUE_KING_BUCKETS);
     h.Fault = TNnueFault::Size;
-    const uint64_t expected = h.ValuesAt + NnueBodySize(h.Hidden, h.Heads);
-    if (size != expected) return WrongSize(size, h.Hidden, h.Heads, expected);
+    const uint64_t expected = h.ValuesAt + NnueBodySize(h.Hidden, h.Heads, h.KingBuckets);
+    if (size != expected) return WrongSize(size, h.Hidden, h.Heads, expected, h.KingBuckets);
     h.Fault = TNnueFault::None;
     return std::string();
 }
 
-size_t WriteNetworkHeader(std::vector<unsigned char>& bytes, int hidden, int heads, int qb) {
-    const size_t at = heads == 1 ? NNUE_HEADER_SIZE : NNUE_BUCKETS_HEADER_SIZE;
-    const int32_t fields[6] = {NNUE_INPUTS, hidden, NNUE_QA, qb, NNUE_SCALE, heads};
-    bytes.assign(at + NnueBodySize(hidden, heads), 0);
-    std::memcpy(bytes.data(), heads == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS, 8);
+size_t WriteNetworkHeader(std::vector<unsigned char>& bytes, int hidden, int heads, int qb, int kingBuckets) {
+    const bool kings = kingBuckets != 1;
+    const size_t at = kings ? NNUE_KINGS_HEADER_SIZE : heads == 1 ? NNUE_HEADER_SIZE : NNUE_BUCKETS_HEADER_SIZE;
+    const int32_t fields[7] = {NNUE_INPUTS, hidden, NNUE_QA, qb, NNUE_SCALE, heads, kingBuckets};
+    bytes.assign(at + NnueBodySize(hidden, heads, kingBuckets), 0);
+    std::memcpy(bytes.data(), kings ? NNUE_MAGIC_KINGS : heads == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS, 8);
     std::memcpy(bytes.data() + 8, fields, at - 8);
     return at;
 }
@@ -382,31 +414,33 @@ size_t WriteNetworkHeader(std::vector<unsigned char>& bytes, int hidden, int hea
 std::string LoadNetwork(const unsigned char* data, size_t size) {
     TNnueHeader h;
     const std::string refused = ReadNetworkHeader(data, size, h);
-    // A file without the magic of several heads is judged as one of this engine's one-head files, size
-    // first.
-    if (h.Format != 2 && size != NNUE_FILE_SIZE) return WrongSize(size, NNUE_HIDDEN, 1, NNUE_FILE_SIZE);
+    // A file without the magic of several heads or king buckets is judged as one of this engine's
+    // one-head files, size first.
+    if (h.Format < 2 && size != NNUE_FILE_SIZE) return WrongSize(size, NNUE_HIDDEN, 1, NNUE_FILE_SIZE);
     // The engine's own rule: its hidden size only, another refused as another shape.
     if (h.Fault == TNnueFault::Shape || (h.Fault != TNnueFault::NotNetwork && h.Hidden != NNUE_HIDDEN))
         return "wrong header: shape or scaling differs from this engine's (" + std::to_string(NNUE_INPUTS) +
                " inputs, " + std::to_string(NNUE_HIDDEN) + " hidden, QA " + std::to_string(NNUE_QA) + ", QB " +
                NNUE_QB_ACCEPTED + ", scale " + std::to_string(NNUE_SCALE) + ")";
     if (!refused.empty()) return refused;
-    const int buckets = h.Heads, qb = h.Qb;
+    const int buckets = h.Heads, qb = h.Qb, kingBuckets = h.KingBuckets;
     const size_t header = h.ValuesAt;
     // The values are checked before any of them replaces the network in use.
-    const size_t outputs = NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN;
+    const size_t weights = static_cast<size_t>(kingBuckets) * NNUE_INPUTS * NNUE_HIDDEN;
+    const size_t outputs = weights + NNUE_HIDDEN;
     std::vector<int16_t> values(outputs + static_cast<size_t>(buckets) * 2 * NNUE_HIDDEN);
     std::vector<int32_t> biases(buckets);
     std::memcpy(values.data(), data + header, 2 * values.size());
     std::memcpy(biases.data(), data + header + 2 * values.size(), 4 * biases.size());
-    const std::string fault = CheckNetworkValues(values.data(), values.data() + NNUE_INPUTS * NNUE_HIDDEN,
-                                                 values.data() + outputs, biases.data(), NNUE_HIDDEN, buckets, qb);
+    const std::string fault = CheckNetworkValues(values.data(), values.data() + weights, values.data() + outputs,
+                                                 biases.data(), NNUE_HIDDEN, buckets, qb, kingBuckets);
     if (!fault.empty()) return "out of range: " + fault;
-    std::memcpy(Network.FeatureWeights, values.data(), sizeof(Network.FeatureWeights));
-    std::memcpy(Network.FeatureBias, values.data() + NNUE_INPUTS * NNUE_HIDDEN, sizeof(Network.FeatureBias));
+    std::memcpy(Network.FeatureWeights, values.data(), 2 * weights);
+    std::memcpy(Network.FeatureBias, values.data() + weights, sizeof(Network.FeatureBias));
     std::memcpy(Network.OutputWeights, values.data() + outputs, 2 * (values.size() - outputs));
     std::memcpy(Network.OutputBias, biases.data(), 4 * biases.size());
     Network.Qb = qb;
+    Network.KingBuckets = kingBuckets;
     for (int pieces = 0; pieces <= 64; ++pieces)
         Network.HeadOf[pieces] = static_cast<uint8_t>(NnueBucket(pieces, buckets));
     // Every kept accumulator belonged to the previous network.
@@ -455,10 +489,22 @@ int TEvaluator::NnueEvaluate() {
     if (valid < 0 || top - valid > MAX_REPLAY) {
         NnueRefresh(Accumulators[top]);
     } else {
-        for (int d = valid + 1; d <= top; ++d) {
-            Replay(Accumulators[d - 1], Accumulators[d], bc.Plies[d]);
-            Accumulators[d].Stamp = bc.Plies[d].Stamp;
+        // Only the current board is at hand: a side whose king changed view on the way is built from it
+        // at the top (the depths between are then left invalid), the other side replayed in the view
+        // it kept all along.
+        bool rebuild[2] = {false, false};
+        int views[2] = {0, 0};
+        if (Network.KingBuckets > 1) {
+            for (int d = valid + 1; d <= top; ++d) NoteKingViewChanges(bc.Plies[d], rebuild);
+            for (int side = WHITE; side <= BLACK; ++side) views[side] = KingView(side, Position.KingSq[side]);
         }
+        const bool partial = rebuild[WHITE] || rebuild[BLACK];
+        for (int d = valid + 1; d <= top; ++d) {
+            Replay(Accumulators[d - 1], Accumulators[d], bc.Plies[d], views, rebuild);
+            Accumulators[d].Stamp = partial ? 0 : bc.Plies[d].Stamp;
+        }
+        for (int side = WHITE; side <= BLACK; ++side)
+            if (rebuild[side]) NnueRefreshSide(Accumulators[top], side);
     }
     Accumulators[top].Stamp = bc.Plies[top].Stamp;
     return NnueOutput(Accumulators[top]);

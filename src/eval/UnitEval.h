@@ -149,5 +149,6 @@ class TEvaluator : public TBoard {
     TScore ShelterAt(int us, int q);
     void CountMaterial(int counts[2][6]) const;
     void NnueRefresh(TNnueAccumulator& acc) const;
+    void NnueRefreshSide(TNnueAccumulator& acc, int perspective) const;
     int NnueOutput(const TNnueAccumulator& acc) const;
 };

@@ -42,8 +42,9 @@ struct TTrainOptions {
     std::string Resume;
     std::vector<std::string> Data;
     int Hidden = NNUE_HIDDEN;
-    int Buckets = 1;   // output heads, picked by the piece count
-    int Qb = NNUE_QB;  // the output weights' quantisation scale
+    int Buckets = 1;      // output heads, picked by the piece count
+    int Qb = NNUE_QB;     // the output weights' quantisation scale
+    int KingBuckets = 1;  // input sets picked by each side's own king (NnueKingView)
     int Epochs = 10;
     int StopAfter = 0;  // epochs to train in this run before stopping (0: to the end)
     int Batch = 16384;
@@ -225,16 +226,20 @@ double FitScale(const std::vector<TDataRecord>& records) {
 }
 
 // The checkpoint: the network, the optimiser's moments and where the run stands. The first format
-// ended before the head count (one head); Qb 0 is a checkpoint from before --qb (64).
+// ended before the head count (one head), the second before the king buckets (one); Qb 0 is a
+// checkpoint from before --qb (64).
 struct TCheckpoint {
     int32_t Hidden = 0, EpochsDone = 0;
     uint64_t Step = 0, TrainRecords = 0;
     double K = 0;
     int32_t Buckets = 1, Qb = 0;
+    int32_t KingBuckets = 1, Unused = 0;
 };
-constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK2";
+constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK3";
+constexpr char CHECKPOINT_MAGIC_HEADS[9] = "TVXTRCK2";
 constexpr char CHECKPOINT_MAGIC_ONE_HEAD[9] = "TVXTRCK1";
 constexpr size_t CHECKPOINT_ONE_HEAD_SIZE = offsetof(TCheckpoint, Buckets);
+constexpr size_t CHECKPOINT_HEADS_SIZE = offsetof(TCheckpoint, KingBuckets);
 
 // Writes through `write` into a file beside `path` and then puts it in its place, so that a run
 // stopped mid-write leaves the previous file whole; something other than a regular file (a device, a
@@ -281,11 +286,14 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
     char magic[8];
     uint32_t count = 0;
     bool ok = std::fread(magic, 8, 1, f) == 1;
-    const bool oneHead = ok && std::memcmp(magic, CHECKPOINT_MAGIC_ONE_HEAD, 8) == 0;
-    ok = ok && (oneHead || std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0) &&
-         std::fread(&c, oneHead ? CHECKPOINT_ONE_HEAD_SIZE : sizeof(c), 1, f) == 1 && c.Hidden >= 1 &&
-         c.Hidden <= TRAIN_MAX_HIDDEN && c.Buckets >= 1 && c.Buckets <= NNUE_MAX_BUCKETS &&
-         (c.Qb == 0 || NnueQbAccepted(c.Qb)) && std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
+    // the older formats' fields are a prefix of this one's
+    size_t fields = 0;
+    if (ok && std::memcmp(magic, CHECKPOINT_MAGIC_ONE_HEAD, 8) == 0) fields = CHECKPOINT_ONE_HEAD_SIZE;
+    if (ok && std::memcmp(magic, CHECKPOINT_MAGIC_HEADS, 8) == 0) fields = CHECKPOINT_HEADS_SIZE;
+    if (ok && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0) fields = sizeof(c);
+    ok = ok && fields > 0 && std::fread(&c, fields, 1, f) == 1 && c.Hidden >= 1 && c.Hidden <= TRAIN_MAX_HIDDEN &&
+         c.Buckets >= 1 && c.Buckets <= NNUE_MAX_BUCKETS && (c.Qb == 0 || NnueQbAccepted(c.Qb)) &&
+         NnueKingBucketsAccepted(c.KingBuckets) && std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
     for (uint32_t i = 0; ok && i < count; ++i) {
         TDataPart part{std::string(), 0};
         uint32_t length = 0;
@@ -300,7 +308,7 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
         return "not a trainer checkpoint";
     }
     if (c.Qb == 0) c.Qb = NNUE_QB;
-    net = TTrainNet<float>(c.Hidden, c.Buckets, c.Qb);
+    net = TTrainNet<float>(c.Hidden, c.Buckets, c.Qb, c.KingBuckets);
     m.assign(net.P.size(), 0.0f);
     v.assign(net.P.size(), 0.0f);
     for (std::vector<float>* a : {&net.P, &m, &v})
@@ -308,8 +316,8 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
     ok = ok && std::fgetc(f) == EOF;
     std::fclose(f);
     return ok ? std::string()
-              : "wrong size for a checkpoint of " + std::to_string(c.Hidden) + " hidden units and " +
-                    std::to_string(c.Buckets) + " output heads";
+              : "wrong size for a checkpoint of " + std::to_string(c.Hidden) + " hidden units, " +
+                    std::to_string(c.Buckets) + " output heads and " + std::to_string(c.KingBuckets) + " king buckets";
 }
 
 // The quantised network, written only when every value fits; "" or the reason.
@@ -336,8 +344,8 @@ class TTrainer {
           Net(net),
           M(m),
           V(v),
-          Groups(TrainParamGroups(net.Hidden, net.Buckets, net.Qb)),
-          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets)),
+          Groups(TrainParamGroups(net.Hidden, net.Buckets, net.Qb, net.KingBuckets)),
+          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets, net.Qb, net.KingBuckets)),
           BatchLoss(o.Threads, 0.0),
           Sync(o.Threads) {
         BatchesPerEpoch = (data.Train.size() + o.Batch - 1) / o.Batch;
@@ -384,7 +392,7 @@ class TTrainer {
             pool.emplace_back([&, t] {
                 TTrainSample s;
                 for (size_t i = t; i < records.size(); i += O.Threads) {
-                    MakeTrainSample(records[i], false, s);
+                    MakeTrainSample(records[i], false, s, Net.KingBuckets);
                     sums[t] += TrainSampleLoss(Net, s, Target, nullptr);
                 }
             });
@@ -412,7 +420,7 @@ class TTrainer {
                         O.Mirror ? Mix(O.Seed ^ (static_cast<uint64_t>(Epoch_) << 40) ^ i) & 1 : 0;
                     // the records are read in random order: ask for one a few samples ahead
                     if (i + PREFETCH < n) __builtin_prefetch(&Data.Train[Order[i + PREFETCH]]);
-                    MakeTrainSample(Data.Train[Order[i]], mirrored != 0, s);
+                    MakeTrainSample(Data.Train[Order[i]], mirrored != 0, s, Net.KingBuckets);
                     loss += TrainSampleLoss(Net, s, Target, &grad);
                 }
             BatchLoss[t] = loss;
@@ -505,6 +513,8 @@ void Usage() {
         "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
         "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
         "  --out-buckets N (1: output heads, 1 to 8, picked by the piece count; the hidden layer shared)\n"
+        "  --king-buckets N (1 or 4: input sets picked by each side's own king, its board mirrored to\n"
+        "  files a-d; 4 takes no --mirror)\n"
         "  --qb N (64: the output weights' quantisation scale, 64 or 128; 128 rounds them finer and keeps\n"
         "  them within 127/128 instead of 127/64)\n"
         "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
@@ -515,7 +525,7 @@ void Usage() {
         "  --held-out X (0.02, the last share of each file, for validation)  --mirror (a random half of\n"
         "  the positions mirrored each epoch)  --seed N (1)  --float-out FILE (the float weights)\n"
         "  --init NET.bin (start from that network's weights instead of random ones; a one-head network\n"
-        "  fills every output head)\n"
+        "  fills every output head, one of one king bucket every king bucket)\n"
         "  --checkpoint FILE (NET.bin.ckpt, written after every epoch)  --resume FILE (a checkpoint:\n"
         "  the run goes on from its epoch, with the same data and options)  --stop-after N (epochs, then\n"
         "  stop as if stopped by hand: a later --resume goes on)\n");
@@ -524,6 +534,7 @@ void Usage() {
 bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
     std::string schedule = o.Cosine ? "cosine" : "step";
     std::string qb = std::to_string(o.Qb);
+    std::string kingBuckets = std::to_string(o.KingBuckets);
     const bool read = TToolOptions("train")
                           .Flag("--mirror", o.Mirror)
                           .Text("--out", o.Out)
@@ -535,6 +546,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
                           .Whole("--hidden", o.Hidden, 64, TRAIN_MAX_HIDDEN)
                           .Whole("--out-buckets", o.Buckets, 1, NNUE_MAX_BUCKETS)
                           .Choice("--qb", qb, {"64", "128"})
+                          .Choice("--king-buckets", kingBuckets, {"1", "4"})
                           .Whole("--epochs", o.Epochs, 1, 1000)
                           .Whole("--stop-after", o.StopAfter, 1, 1000)
                           .Whole("--batch", o.Batch, 1, 1 << 20)
@@ -555,12 +567,16 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
     if (!read) return false;
     o.Cosine = schedule == "cosine";
     o.Qb = std::stoi(qb);
+    o.KingBuckets = std::stoi(kingBuckets);
     // The limits a range cannot say: open ends and steps.
-    const char* fault = o.Hidden % 64 != 0                      ? "--hidden takes a multiple of 64"
-                        : o.Lr <= 0 || o.Lr >= 1                ? "--lr takes a number above 0 and below 1"
-                        : o.LrDrop <= 0                         ? "--lr-drop takes a number above 0, at most 1"
-                        : o.WeightDecay >= 1                    ? "--weight-decay takes a number below 1"
-                        : o.HeldOut >= 1                        ? "--held-out takes a number below 1"
+    const char* fault = o.Hidden % 64 != 0       ? "--hidden takes a multiple of 64"
+                        : o.Lr <= 0 || o.Lr >= 1 ? "--lr takes a number above 0 and below 1"
+                        : o.LrDrop <= 0          ? "--lr-drop takes a number above 0, at most 1"
+                        : o.WeightDecay >= 1     ? "--weight-decay takes a number below 1"
+                        : o.HeldOut >= 1         ? "--held-out takes a number below 1"
+                        : o.Mirror && o.KingBuckets > 1
+                            ? "--mirror adds nothing with --king-buckets 4: each side's board is mirrored to its "
+                              "king's half already, so a mirrored position has the same inputs"
                         : (o.K > 0 && o.K < 1) || o.K >= 100000 ? "--k takes 0 (fitted) or a number from 1 below 100000"
                                                                 : nullptr;
     if (fault != nullptr) {
@@ -586,7 +602,7 @@ int RunTrain(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
-    TTrainNet<float> net(o.Hidden, o.Buckets, o.Qb);
+    TTrainNet<float> net(o.Hidden, o.Buckets, o.Qb, o.KingBuckets);
     std::vector<float> m, v;
     TCheckpoint state;
     std::vector<TDataPart> parts;
@@ -603,6 +619,11 @@ int RunTrain(int argc, char** argv) {
         if (state.Buckets != o.Buckets) {
             std::fprintf(stderr, "train: %s has %d output heads, not %d (--out-buckets)\n", o.Resume.c_str(),
                          state.Buckets, o.Buckets);
+            return 1;
+        }
+        if (state.KingBuckets != o.KingBuckets) {
+            std::fprintf(stderr, "train: %s has %d king buckets, not %d (--king-buckets)\n", o.Resume.c_str(),
+                         state.KingBuckets, o.KingBuckets);
             return 1;
         }
         if (state.Qb != o.Qb) {
@@ -644,13 +665,14 @@ int RunTrain(int argc, char** argv) {
         }
         m.assign(net.P.size(), 0.0f);
         v.assign(net.P.size(), 0.0f);
-        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, o.Qb};
+        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, o.Qb, o.KingBuckets, 0};
     }
     std::printf(
         "%llu records read; %zu training and %zu held-out positions (%llu scored beyond %d left out); "
-        "K %.1f; %d hidden, %d output heads, QB %d; %.0f s\n",
+        "K %.1f; %d hidden, %d output heads, %d king buckets, QB %d; %.0f s\n",
         static_cast<unsigned long long>(data.Read), data.Train.size(), data.Held.size(),
-        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, o.Qb, seconds());
+        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, o.KingBuckets, o.Qb,
+        seconds());
     if (state.EpochsDone > 0) std::printf("resuming after epoch %d of %s\n", state.EpochsDone, o.Resume.c_str());
     std::fflush(stdout);
 

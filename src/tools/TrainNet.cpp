@@ -127,8 +127,8 @@ std::string Quantise(float v, double scale, int64_t limit, const std::string& wh
 
 }  // namespace
 
-std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb) {
-    const size_t bias = static_cast<size_t>(NNUE_INPUTS) * hidden, output = bias + hidden,
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int kingBuckets) {
+    const size_t bias = static_cast<size_t>(kingBuckets) * NNUE_INPUTS * hidden, output = bias + hidden,
                  last = output + static_cast<size_t>(buckets) * 2 * hidden;
     return {
         {0, bias, static_cast<float>(TRAIN_FEATURE_WEIGHT_MAX) / NNUE_QA, true},
@@ -138,18 +138,25 @@ std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb) {
     };
 }
 
-void MakeTrainSample(const TDataRecord& r, bool mirror, TTrainSample& s) {
+void MakeTrainSample(const TDataRecord& r, bool mirror, TTrainSample& s, int kingBuckets) {
     const int stm = r.SideToMove & 1;
+    int squares[NNUE_MAX_PIECES], codes[NNUE_MAX_PIECES], kings[2] = {0, 0};
     int n = 0;
     for (uint64_t b = r.Occupied; b && n < NNUE_MAX_PIECES; b &= b - 1, ++n) {
-        const int sq = std::countr_zero(b) ^ (mirror ? 7 : 0);
-        const int code = (r.Pieces[n >> 1] >> (4 * (n & 1))) & 15;
-        const int colour = code >> 3, type = code & 7;
+        squares[n] = std::countr_zero(b) ^ (mirror ? 7 : 0);
+        codes[n] = (r.Pieces[n >> 1] >> (4 * (n & 1))) & 15;
+        if ((codes[n] & 7) == KING) kings[codes[n] >> 3] = squares[n];
+    }
+    // each side's view from its own king, as it sees the board
+    const int whiteView = NnueKingView(kings[WHITE], kingBuckets);
+    const int blackView = NnueKingView(kings[BLACK] ^ 56, kingBuckets);
+    for (int i = 0; i < n; ++i) {
+        const int sq = squares[i], colour = codes[i] >> 3, type = codes[i] & 7;
         // as White sees it, and as Black does: colours exchanged, the board flipped
-        const int white = (colour * 6 + type - 1) * 64 + sq;
-        const int black = ((colour ^ 1) * 6 + type - 1) * 64 + (sq ^ 56);
-        s.Features[0][n] = static_cast<int16_t>(stm == WHITE ? white : black);
-        s.Features[1][n] = static_cast<int16_t>(stm == WHITE ? black : white);
+        const int white = NnueFeature(whiteView, colour != WHITE, type, sq);
+        const int black = NnueFeature(blackView, colour != BLACK, type, sq ^ 56);
+        s.Features[0][i] = static_cast<int16_t>(stm == WHITE ? white : black);
+        s.Features[1][i] = static_cast<int16_t>(stm == WHITE ? black : white);
     }
     s.Count = n;
     s.Score = r.Score;
@@ -188,13 +195,19 @@ std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet
     const int qb = h.Qb, heads = h.Heads;
     if (heads != 1 && heads != net.Buckets)
         return "a network of " + std::to_string(heads) + " output heads, not 1 or " + std::to_string(net.Buckets);
-    // the shared layer, then the file's heads
-    const size_t shared = net.OutputAt(), headSize = 2 * static_cast<size_t>(H), at = h.ValuesAt;
+    const int kings = h.KingBuckets;
+    if (kings != 1 && kings != net.KingBuckets)
+        return "a network of " + std::to_string(kings) + " king buckets, not 1 or " + std::to_string(net.KingBuckets);
+    // the feature weights of the file's king buckets and the biases, then the file's heads
+    const size_t rows = static_cast<size_t>(NNUE_INPUTS) * H, fileWeights = static_cast<size_t>(kings) * rows;
+    const size_t shared = fileWeights + H, headSize = 2 * static_cast<size_t>(H), at = h.ValuesAt;
     std::vector<int16_t> values(shared + heads * headSize);
     std::vector<int32_t> biases(heads);
     std::memcpy(values.data(), bytes.data() + at, sizeof(int16_t) * values.size());
     std::memcpy(biases.data(), bytes.data() + at + sizeof(int16_t) * values.size(), sizeof(int32_t) * heads);
-    for (size_t i = 0; i < shared; ++i) net.P[i] = static_cast<float>(values[i]) / NNUE_QA;
+    // a single king bucket is copied into every king bucket
+    for (size_t i = 0; i < net.BiasAt(); ++i) net.P[i] = static_cast<float>(values[i % fileWeights]) / NNUE_QA;
+    for (int j = 0; j < H; ++j) net.P[net.BiasAt() + j] = static_cast<float>(values[fileWeights + j]) / NNUE_QA;
     // a single head is copied into every head
     for (int b = 0; b < net.Buckets; ++b) {
         const size_t from = heads == 1 ? 0 : b;
@@ -213,7 +226,7 @@ std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned ch
     const int qb = net.Qb;
     if (!NnueQbAccepted(qb))
         return "QB " + std::to_string(qb) + " is not one the engine reads (" + NNUE_QB_ACCEPTED + ")";
-    const std::vector<TParamGroup> groups = TrainParamGroups(H, B, qb);
+    const std::vector<TParamGroup> groups = TrainParamGroups(H, B, qb, net.KingBuckets);
     const double scales[4] = {NNUE_QA, NNUE_QA, static_cast<double>(qb), static_cast<double>(NNUE_QA) * qb};
     const int64_t limits[4] = {TRAIN_FEATURE_WEIGHT_MAX, TRAIN_FEATURE_BIAS_MAX, NNUE_OUTPUT_WEIGHT_MAX,
                                NnueOutputBiasMax(qb)};
@@ -236,10 +249,11 @@ std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned ch
         biases[b] = static_cast<int32_t>(q);
     }
     const int16_t* bias = values.data() + net.BiasAt();
-    const std::string fault = CheckNetworkValues(values.data(), bias, bias + H, biases.data(), H, B, qb);
+    const std::string fault =
+        CheckNetworkValues(values.data(), bias, bias + H, biases.data(), H, B, qb, net.KingBuckets);
     if (!fault.empty()) return fault;
 
-    const size_t at = WriteNetworkHeader(bytes, H, B, qb);
+    const size_t at = WriteNetworkHeader(bytes, H, B, qb, net.KingBuckets);
     std::memcpy(bytes.data() + at, values.data(), sizeof(int16_t) * values.size());
     std::memcpy(bytes.data() + at + sizeof(int16_t) * values.size(), biases.data(), sizeof(int32_t) * biases.size());
     return std::string();

@@ -18,7 +18,7 @@ constexpr int TRAIN_MAX_HIDDEN = 1024;
 constexpr int TRAIN_FEATURE_WEIGHT_MAX = 505;
 constexpr int TRAIN_FEATURE_BIAS_MAX = 32767 - NNUE_MAX_PIECES * TRAIN_FEATURE_WEIGHT_MAX;
 
-// All parameters in one array: feature weights [input][hidden], feature biases [hidden], each output
+// All parameters in one array: feature weights [king bucket][input][hidden], feature biases [hidden], each output
 // head's weights [head][2][hidden] (the side to move's half first), the heads' output biases; the
 // gradient and the optimiser's moments use the same layout. Qb is the output weights' scale in the
 // quantised file (NnueQbAccepted), which bounds their float values by 127 / Qb.
@@ -27,13 +27,19 @@ struct TTrainNet {
     int Hidden = 0;
     int Buckets = 1;
     int Qb = NNUE_QB;
+    int KingBuckets = 1;  // 1 or NNUE_KING_BUCKETS (NnueKingView)
     std::vector<Real> P;
-    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1, int qb = NNUE_QB)
-        : Hidden(hidden), Buckets(buckets), Qb(qb), P(ParamCount(hidden, buckets), Real(0)) {}
-    static size_t ParamCount(int hidden, int buckets = 1) {
-        return (static_cast<size_t>(NNUE_INPUTS) + 1) * hidden + static_cast<size_t>(buckets) * (2 * hidden + 1);
+    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1, int qb = NNUE_QB, int kingBuckets = 1)
+        : Hidden(hidden),
+          Buckets(buckets),
+          Qb(qb),
+          KingBuckets(kingBuckets),
+          P(ParamCount(hidden, buckets, kingBuckets), Real(0)) {}
+    static size_t ParamCount(int hidden, int buckets = 1, int kingBuckets = 1) {
+        return (static_cast<size_t>(kingBuckets) * NNUE_INPUTS + 1) * hidden +
+               static_cast<size_t>(buckets) * (2 * hidden + 1);
     }
-    size_t BiasAt() const { return static_cast<size_t>(NNUE_INPUTS) * Hidden; }
+    size_t BiasAt() const { return static_cast<size_t>(KingBuckets) * NNUE_INPUTS * Hidden; }
     size_t OutputAt(int head = 0) const { return BiasAt() + Hidden + static_cast<size_t>(head) * 2 * Hidden; }
     size_t OutputBiasAt(int head = 0) const { return OutputAt(Buckets) + head; }
 };
@@ -45,7 +51,7 @@ struct TParamGroup {
     float Limit;
     bool Decays;  // weights decay, biases do not
 };
-std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb);
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int kingBuckets = 1);
 
 // A position as the network's inputs: feature indices as the side to move sees the board [0] and as
 // the other side does [1].
@@ -55,8 +61,9 @@ struct TTrainSample {
     float Score;   // side to move's view
     float Result;  // side to move's view: 1 won, 0.5 drawn, 0 lost
 };
-// A checked record (CheckDataRecord) as a sample; mirrored, the files are reversed.
-void MakeTrainSample(const TDataRecord& record, bool mirror, TTrainSample& sample);
+// A checked record (CheckDataRecord) as a sample, its inputs those of a network of kingBuckets (each
+// side's own king picks its bucket and mirror); mirrored, the files are reversed.
+void MakeTrainSample(const TDataRecord& record, bool mirror, TTrainSample& sample, int kingBuckets = 1);
 
 // The target is (1 - ResultWeight) sigmoid(score / K) + ResultWeight x result, the prediction
 // sigmoid(output x NNUE_SCALE / K).
@@ -79,9 +86,10 @@ void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 // the file's QB for the output layer), to train on from there; "" or the reason it cannot be read
 // (another shape or a damaged file). A file of one head fills every head of net, one of several heads
 // only a net of as many. net keeps its Qb: output weights beyond its limit are clipped by the first
-// training step.
+// training step. A file of one king bucket fills every king bucket of net (each side's inputs weigh
+// as they did wherever its king stands), one of several only a net of as many.
 std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net);
 
-// The network in the engine's file format (one head: the first magic, else the other; net's Qb); "" or
+// The network in the engine's file format (WriteNetworkHeader's magic for its shape; net's Qb); "" or
 // the reason there is none: a value that is not finite, or one whose quantised value would be clipped.
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes);

@@ -20,7 +20,8 @@
 
 namespace {
 
-// Castling both ways, en passant, promotions with and without capture, and a crowded middlegame.
+// Castling both ways, en passant, promotions with and without capture, a crowded middlegame, and kings
+// free to walk across the d/e files and the ranks.
 const char* const WalkFens[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -28,6 +29,7 @@ const char* const WalkFens[] = {
     "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     "rnbqkb1r/pp1p1ppp/5n2/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 4",
+    "8/1P1k4/8/8/8/8/1p2K3/8 w - - 0 1",
 };
 
 uint64_t NextRandom(uint64_t& state) {
@@ -39,6 +41,7 @@ uint64_t NextRandom(uint64_t& state) {
 // back; the evaluation is asked at random plies only, so updates also replay several plies at once.
 void WalkAndCompare(const std::string& fen, uint64_t seed, int plies) {
     ASSERT_EQ(Game().ParseFen(fen), "") << fen;
+    Game().NnueStartSearch();  // the board records its moves for the accumulators, as in a search
     struct TStep {
         TMove Move;
         TUndoInfo Undo;
@@ -103,21 +106,22 @@ std::vector<unsigned char> BuiltInBytes() {
     return {};
 }
 
-// A network of random weights over the given ranges, in the file format (of several output heads
-// and another QB where asked), output biases over QB's whole range; the loader takes it while the
-// bias range plus 32 x the feature range stays within int16.
+// A network of random weights over the given ranges, in the file format (of several output heads,
+// another QB and king buckets where asked), output biases over QB's whole range; the loader takes it
+// while the bias range plus 32 x the feature range stays within int16.
 std::vector<unsigned char> RandomNetwork(uint64_t seed, int featureRange, int biasRange, int outputRange,
-                                         int buckets = 1, int qb = NNUE_QB) {
-    const char* magic = buckets == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS;
+                                         int buckets = 1, int qb = NNUE_QB, int kingBuckets = 1) {
+    const char* magic = kingBuckets > 1 ? NNUE_MAGIC_KINGS : buckets == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS;
     std::vector<unsigned char> bytes(magic, magic + 8);
     auto put = [&bytes](int64_t v, int size) {
         for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
     for (int v : {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, qb, NNUE_SCALE}) put(v, 4);
-    if (buckets > 1) put(buckets, 4);
+    if (buckets > 1 || kingBuckets > 1) put(buckets, 4);
+    if (kingBuckets > 1) put(kingBuckets, 4);
     uint64_t rng = seed;
     auto uniform = [&rng](int range) { return static_cast<int>(NextRandom(rng) % (2 * range + 1)) - range; };
-    for (int i = 0; i < NNUE_INPUTS * NNUE_HIDDEN; ++i) put(uniform(featureRange), 2);
+    for (int i = 0; i < kingBuckets * NNUE_INPUTS * NNUE_HIDDEN; ++i) put(uniform(featureRange), 2);
     for (int i = 0; i < NNUE_HIDDEN; ++i) put(uniform(biasRange), 2);
     for (int i = 0; i < buckets * 2 * NNUE_HIDDEN; ++i) put(uniform(outputRange), 2);
     for (int b = 0; b < buckets; ++b) put(uniform(NnueOutputBiasMax(qb)), 4);
@@ -153,15 +157,22 @@ class NnueTest : public testing::Test {
 
 }  // namespace
 
+// With the built-in network, and with king buckets, where a king's move into another bucket or
+// across the d/e files rebuilds its side's accumulator while the other side's is updated.
 TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
-    for (TNnuePath path : AvailablePaths()) {
-        SCOPED_TRACE(NnuePathName(path));
-        NnueUsePath(path);
-        uint64_t seed = 11;
-        for (const char* fen : WalkFens) {
-            // longer than the recorded depths, so the walk also runs beyond them and back
-            WalkAndCompare(fen, seed++, CHANGE_STACK_SIZE + 40);
-            if (HasFailure()) return;
+    const std::vector<unsigned char> networks[] = {BuiltInBytes(),
+                                                   RandomNetwork(29, 400, 3000, 127, 8, NNUE_QB, NNUE_KING_BUCKETS)};
+    for (size_t n = 0; n < std::size(networks); ++n) {
+        ASSERT_EQ(LoadNetwork(networks[n].data(), networks[n].size()), "") << "network " << n;
+        for (TNnuePath path : AvailablePaths()) {
+            SCOPED_TRACE(std::string(NnuePathName(path)) + " network " + std::to_string(n));
+            NnueUsePath(path);
+            uint64_t seed = 11;
+            for (const char* fen : WalkFens) {
+                // longer than the recorded depths, so the walk also runs beyond them and back
+                WalkAndCompare(fen, seed++, CHANGE_STACK_SIZE + 40);
+                if (HasFailure()) return;
+            }
         }
     }
 }
@@ -169,7 +180,8 @@ TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
 // Every path gives the portable path's scores, bit for bit, along random games: with the built-in
 // network, and with random ones whose accumulators come near the int16 limits, clamp at both ends
 // and, with all output weights at the limit, make sums beyond 32 bits; and with one of 8 output
-// heads, each taken as the pieces come off; and at QB 128, with one head and with 8.
+// heads, each taken as the pieces come off; and at QB 128, with one head and with 8; and with king
+// buckets.
 TEST_F(NnueTest, PortableAndVectorPathsAgree) {
     const std::vector<TNnuePath> paths = AvailablePaths();
     const std::vector<unsigned char> networks[] = {BuiltInBytes(),
@@ -178,7 +190,8 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
                                                    RandomNetwork(7, 0, 0, 0),
                                                    RandomNetwork(9, 400, 3000, 127, 8),
                                                    RandomNetwork(19, 900, 3000, 127, 1, 128),
-                                                   RandomNetwork(21, 400, 3000, 127, 8, 128)};
+                                                   RandomNetwork(21, 400, 3000, 127, 8, 128),
+                                                   RandomNetwork(23, 900, 3000, 127, 1, NNUE_QB, NNUE_KING_BUCKETS)};
     for (size_t n = 0; n < std::size(networks); ++n) {
         std::vector<unsigned char> bytes = networks[n];
         if (n == 3)  // every accumulator beyond QA and every output weight 127
@@ -191,6 +204,7 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
         uint64_t rng = 17 + n;
         for (const char* fen : WalkFens) {
             ASSERT_EQ(Game().ParseFen(fen), "");
+            Game().NnueStartSearch();
             for (int ply = 0; ply < 60; ++ply) {
                 NnueUsePath(TNnuePath::Portable);
                 const int expected = Game().NnueEvaluateFresh();
@@ -247,6 +261,46 @@ TEST_F(NnueTest, HeadIsPickedByThePieceCount) {
     }
 }
 
+// The king bucket is each side's own king's, the board flipped for Black and mirrored to files a-d:
+// rank 1 files a-b bucket 0, c-d 1, rank 2 bucket 2, beyond 3. Each bucket's row of the own king
+// adds 40 x (bucket + 1) to the first hidden unit, which alone has an output weight (the side to
+// move's half), so the score tells the side to move's bucket.
+TEST_F(NnueTest, KingBucketIsTheOwnKingsMirroredSquare) {
+    std::vector<unsigned char> bytes = RandomNetwork(31, 0, 0, 0, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    std::fill(bytes.begin() + NNUE_KINGS_HEADER_SIZE, bytes.end(), 0);
+    for (int bucket = 0; bucket < NNUE_KING_BUCKETS; ++bucket)
+        for (int sq = 0; sq < 64; ++sq) {
+            const int16_t weight = static_cast<int16_t>(40 * (bucket + 1));
+            const size_t row = static_cast<size_t>(NnueFeature(bucket * 8, false, KING, sq));
+            std::memcpy(bytes.data() + NNUE_KINGS_HEADER_SIZE + 2 * row * NNUE_HIDDEN, &weight, 2);
+        }
+    const size_t outputs = NNUE_KINGS_HEADER_SIZE + 2 * (NNUE_KING_BUCKETS * NNUE_INPUTS + 1) * NNUE_HIDDEN;
+    bytes[outputs] = NNUE_QB;  // the output weight 1
+    ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+    auto scoreOf = [](int bucket) {
+        const int c = 40 * (bucket + 1);
+        return c * c * NNUE_QB / NNUE_QA * NNUE_SCALE / (NNUE_QA * NNUE_QB);
+    };
+    const struct {
+        const char* fen;
+        int bucket;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/K7 w - - 0 1", 0},  {"4k3/8/8/8/8/8/8/1K6 w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/2K5 w - - 0 1", 1}, {"4k3/8/8/8/8/8/8/3K4 w - - 0 1", 1},
+        {"3k4/8/8/8/8/8/8/4K3 w - - 0 1", 1}, {"4k3/8/8/8/8/8/8/5K2 w - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/6K1 w - - 0 1", 0}, {"4k3/8/8/8/8/8/8/7K w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/4K3/8 w - - 0 1", 2}, {"4k3/8/8/8/8/K7/8/8 w - - 0 1", 3},
+        {"7K/8/8/8/8/8/8/k7 w - - 0 1", 3},   {"6k1/8/8/8/8/8/8/K7 b - - 0 1", 0},
+        {"8/3k4/8/8/8/8/8/K7 b - - 0 1", 2},  {"K7/8/8/8/8/8/8/4k3 b - - 0 1", 3},
+        {"8/8/8/8/8/8/8/K1k5 b - - 0 1", 3},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Game().ParseFen(c.fen), "");
+        EXPECT_EQ(Game().NnueEvaluateFresh(), scoreOf(c.bucket)) << c.fen;
+    }
+    EXPECT_NE(scoreOf(0), scoreOf(1));
+}
+
 TEST_F(NnueTest, MirroredPositionScoresTheSame) {
     for (const char* fen : WalkFens) {
         ASSERT_EQ(Game().ParseFen(fen), "");
@@ -296,6 +350,10 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
     // QB (after inputs, hidden and QA) is the network's, 64 or 128; the output bias limit follows it.
     const size_t qbAt = 8 + 3 * 4;
     const std::vector<unsigned char> good128 = RandomNetwork(11, 40, 800, 127, 1, 128);
+    // A network of king buckets: the count after the heads, 1 or 4; the limits in every bucket.
+    const std::vector<unsigned char> kings = RandomNetwork(5, 40, 800, 127, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    const size_t kingsAt = NNUE_BUCKETS_HEADER_SIZE;
+    const size_t lastBucket = NNUE_KINGS_HEADER_SIZE + 2 * static_cast<size_t>(3 * NNUE_INPUTS + 10) * NNUE_HIDDEN;
     struct Case {
         std::string name;
         std::vector<unsigned char> bytes;
@@ -329,11 +387,23 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
          "out of range: output weight 3 of head 5 is -200"},
         {"torvex-heads-out-bias.nnue", withValue(heads, heads.size() - 4, NnueOutputBiasMax(NNUE_QB) + 1, 4),
          "out of range: output bias of head 7 is"},
+        {"torvex-kings-2.nnue", withValue(kings, kingsAt, 2, 4),
+         "wrong header: 2 king buckets, this engine reads 1 or 4"},
+        {"torvex-kings-0.nnue", withValue(kings, kingsAt, 0, 4), "wrong header: 0 king buckets"},
+        {"torvex-kings-1.nnue", withValue(kings, kingsAt, 1, 4), "wrong size"},
+        {"torvex-kings-short.nnue", std::vector<unsigned char>(kings.begin(), kings.end() - 2),
+         "wrong size: " + std::to_string(kings.size() - 2) + " bytes, a network of 4 king buckets has " +
+             std::to_string(kings.size()) + " bytes"},
+        {"torvex-kings-weight.nnue", withValue(kings, lastBucket + 2 * 5, 32767, 2),
+         "out of range: hidden unit 5 reaches"},
     };
     for (const Case& c : cases) {
         const std::string path = WriteTemp(c.name, c.bytes);
         const std::string message = LoadNetworkFile(path);
         EXPECT_EQ(message.rfind(c.reason, 0), 0u) << c.name << ": " << message;
+        if (c.name == "torvex-kings-weight.nnue") {
+            EXPECT_NE(message.find("with 32 pieces in king bucket 3"), std::string::npos) << message;
+        }
         EXPECT_EQ(NetworkSource(), "<built-in>");
         EXPECT_EQ(Game().NnueEvaluate(), before) << c.name;
         std::remove(path.c_str());
@@ -361,9 +431,9 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
 // give, computed without overflow), the loader only its own; the second magic with one head has the
 // longer header, and its expected size says so.
 TEST_F(NnueTest, HeaderReaderTakesAnyHiddenSizeTheLoaderOnlyItsOwn) {
-    auto file = [](int hidden, int heads, int qb = NNUE_QB) {
+    auto file = [](int hidden, int heads, int qb = NNUE_QB, int kingBuckets = 1) {
         std::vector<unsigned char> bytes;
-        WriteNetworkHeader(bytes, hidden, heads, qb);
+        WriteNetworkHeader(bytes, hidden, heads, qb, kingBuckets);
         return bytes;
     };
     auto edited = [](std::vector<unsigned char> bytes, size_t at, int32_t value, size_t cut) {
@@ -383,6 +453,7 @@ TEST_F(NnueTest, HeaderReaderTakesAnyHiddenSizeTheLoaderOnlyItsOwn) {
         std::string loader;
     } cases[] = {
         {"the engine's", file(NNUE_HIDDEN, 1), "", 256, 1, 28, ""},
+        {"4 king buckets, 8 heads", file(NNUE_HIDDEN, 8, 128, NNUE_KING_BUCKETS), "", 256, 8, 36, ""},
         {"512 hidden, 8 heads", file(512, 8, 128), "", 512, 8, 32, shape},
         {"512 hidden", file(512, 1), "", 512, 1, 28, "wrong size: 789536 bytes, a network has 394784 bytes"},
         {"second magic, one head", edited(eight, headsAt, 1, 7 * head), "", 256, 1, 32, ""},

@@ -63,17 +63,19 @@ class Trainer : public ::testing::Test {
 }  // namespace
 
 // The hand-written backward pass agrees with central differences of the loss, in double precision,
-// for every kind of parameter, with one output head and with 8 (only the head of the sample's piece
-// count has a gradient); the float code (vectorised where the processor allows) agrees with it.
+// for every kind of parameter, with one output head, with 8 (only the head of the sample's piece
+// count has a gradient) and with king buckets; the float code (vectorised where the processor allows)
+// agrees with it.
 TEST_F(Trainer, GradientMatchesCentralDifferences) {
     const int H = 64;
-    for (int buckets : {1, 8}) {
-        TTrainNet<double> net(H, buckets);
+    const struct { int buckets, kings; } shapes[] = {{1, 1}, {8, 1}, {1, NNUE_KING_BUCKETS}};
+    for (const auto [buckets, kings] : shapes) {
+        TTrainNet<double> net(H, buckets, NNUE_QB, kings);
         std::mt19937_64 rng(3);
         std::normal_distribution<double> init(0.0, 0.08);
         for (double& p : net.P) p = init(rng);
         for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = 0.3 + init(rng);
-        TTrainNet<float> single(H, buckets);
+        TTrainNet<float> single(H, buckets, NNUE_QB, kings);
         for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
         const TTrainTarget target{250.0, 0.3};
 
@@ -81,10 +83,10 @@ TEST_F(Trainer, GradientMatchesCentralDifferences) {
         int checked = 0, nonZero = 0;
         for (size_t r = 0; r < records.size(); ++r) {
             TTrainSample s;
-            MakeTrainSample(records[r], r % 2 == 1, s);
-            TTrainNet<double> grad(H, buckets);
+            MakeTrainSample(records[r], r % 2 == 1, s, kings);
+            TTrainNet<double> grad(H, buckets, NNUE_QB, kings);
             const double loss = TrainSampleLoss(net, s, target, &grad);
-            TTrainNet<float> gradSingle(H, buckets);
+            TTrainNet<float> gradSingle(H, buckets, NNUE_QB, kings);
             EXPECT_NEAR(TrainSampleLoss(single, s, target, &gradSingle), loss, 1e-5 * loss + 1e-9);
             // the feature biases, every output weight and bias of every head, and a few units of each
             // feature present
@@ -164,13 +166,20 @@ TEST_F(Trainer, BadRecordsRefuseTheirFile) {
 
 // A run stopped after an epoch and resumed from its checkpoint ends with the same network as one run
 // through (one thread, so that the sums are taken in the same order), also when the data file has
-// grown meanwhile (the generator still writing it), with one output head and with 8, and from a
-// checkpoint of the first format (one head); a checkpoint that does not fit the run is refused.
+// grown meanwhile (the generator still writing it), with one output head, with 8 and with 4 king
+// buckets, and from checkpoints of the older formats (the first without the head count, the second
+// without the king buckets); a checkpoint that does not fit the run is refused.
 TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
-    for (const std::string heads : {"1", "8"}) {
+    const struct {
+        std::string heads, kings;
+        const char* olderMagic;  // the resumed checkpoint rewritten in that format
+        size_t olderFields;      // the bytes of the run's state that format has
+    } shapes[] = {{"1", "4", nullptr, 0}, {"1", "1", "TVXTRCK1", 32}, {"8", "1", "TVXTRCK2", 40}};
+    for (const auto& shape : shapes) {
         WriteTrainingData(data, TrainingRecords(60));
-        const std::vector<std::string> common = {"--batch", "32",       "--threads",     "1",   "--warmup",
-                                                 "3",       "--mirror", "--out-buckets", heads, data};
+        std::vector<std::string> common = {"--batch",       "32",        "--threads",      "1",         "--warmup", "3",
+                                           "--out-buckets", shape.heads, "--king-buckets", shape.kings, data};
+        if (shape.kings == "1") common.push_back("--mirror");
         auto with = [&](std::vector<std::string> args) {
             args.insert(args.end(), common.begin(), common.end());
             return args;
@@ -179,16 +188,15 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
         ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--stop-after", "1"})), 0);
         WriteTrainingData(data, TrainingRecords(70));
         std::string checkpoint = dir + "/part.bin.ckpt";
-        if (heads == "1") {
-            // the first format: its magic, and the run's state without the head count
+        if (shape.olderMagic) {
             std::vector<char> bytes = Bytes(checkpoint);
-            std::memcpy(bytes.data(), "TVXTRCK1", 8);
-            bytes.erase(bytes.begin() + 8 + 32, bytes.begin() + 8 + 40);
-            checkpoint = dir + "/first.ckpt";
+            std::memcpy(bytes.data(), shape.olderMagic, 8);
+            bytes.erase(bytes.begin() + 8 + static_cast<std::ptrdiff_t>(shape.olderFields), bytes.begin() + 8 + 48);
+            checkpoint = dir + "/older.ckpt";
             std::ofstream(checkpoint, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
         ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--resume", checkpoint})), 0);
-        EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin")) << heads << " heads";
+        EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin")) << shape.heads << " heads";
         EXPECT_EQ(LoadNetworkFile(dir + "/whole.bin"), "");
         LoadNetworkFile("<built-in>");
     }
@@ -197,6 +205,12 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     std::string errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--resume", ckpt, data}, &errors), 1);
     EXPECT_NE(errors.find("has 8 output heads, not 1"), std::string::npos) << errors;
+    EXPECT_EQ(
+        Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--king-buckets", "4", "--resume", ckpt, data}, &errors),
+        1);
+    EXPECT_NE(errors.find("has 1 king buckets, not 4 (--king-buckets)"), std::string::npos) << errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--king-buckets", "4", "--mirror", data}, &errors), 1);
+    EXPECT_NE(errors.find("--mirror adds nothing with --king-buckets 4"), std::string::npos) << errors;
     WriteTrainingData(dir + "/more.bin", TrainingRecords(61));
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--resume", ckpt, dir + "/more.bin"}, &errors), 1);
     EXPECT_NE(errors.find("the checkpoint was made on " + data + " (240 records), not on " + dir + "/more.bin"),
@@ -294,35 +308,38 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
 // QB 64 and 128) quantises to the same bytes (one head and 8), so a run can start from the built-in
 // network; the file's QB scales the output layer, whatever the QB of the network it fills; a one-head
 // file fills every head, and a one-head network so made into 8 heads scores every position as the
-// one head does; a file of another shape, of another head count or of a QB the engine refuses is
-// refused.
+// one head does; a one-king-bucket file fills every king bucket, so that a side whose king stands on
+// files a-d sees what it saw and one whose king stands on e-h sees its board mirrored; a file of
+// another shape, of another head or king-bucket count or of a QB the engine refuses is refused.
 TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
     for (int qb : {64, 128})
-        for (int buckets : {1, 8}) {
-            SCOPED_TRACE(std::to_string(buckets) + " heads, QB " + std::to_string(qb));
-            TTrainNet<float> net(64, buckets, qb);
-            InitTrainNet(net, 3);
-            std::vector<unsigned char> bytes, again;
-            ASSERT_EQ(QuantiseNetwork(net, bytes), "");
-            TTrainNet<float> back(64, buckets, qb), otherQb(64, buckets, 192 - qb);
-            ASSERT_EQ(DequantiseNetwork(bytes, back), "");
-            for (size_t i = 0; i < net.P.size(); ++i) {
-                const double step = i < net.OutputAt() ? NNUE_QA : i < net.OutputBiasAt() ? qb : NNUE_QA * qb;
-                ASSERT_LE(std::abs(back.P[i] - net.P[i]), 0.5 / step + 1e-7) << i;
+        for (int kings : {1, NNUE_KING_BUCKETS})
+            for (int buckets : {1, 8}) {
+                SCOPED_TRACE(std::to_string(buckets) + " heads, " + std::to_string(kings) + " king buckets, QB " +
+                             std::to_string(qb));
+                TTrainNet<float> net(64, buckets, qb, kings);
+                InitTrainNet(net, 3);
+                std::vector<unsigned char> bytes, again;
+                ASSERT_EQ(QuantiseNetwork(net, bytes), "");
+                TTrainNet<float> back(64, buckets, qb, kings), otherQb(64, buckets, 192 - qb, kings);
+                ASSERT_EQ(DequantiseNetwork(bytes, back), "");
+                for (size_t i = 0; i < net.P.size(); ++i) {
+                    const double step = i < net.OutputAt() ? NNUE_QA : i < net.OutputBiasAt() ? qb : NNUE_QA * qb;
+                    ASSERT_LE(std::abs(back.P[i] - net.P[i]), 0.5 / step + 1e-7) << i;
+                }
+                ASSERT_EQ(DequantiseNetwork(bytes, otherQb), "");
+                EXPECT_EQ(otherQb.P, back.P);
+                ASSERT_EQ(QuantiseNetwork(back, again), "");
+                EXPECT_EQ(again, bytes);
+                TTrainNet<float> other(32, buckets), fewer(64, 4);
+                EXPECT_NE(DequantiseNetwork(bytes, other), "");
+                EXPECT_EQ(DequantiseNetwork(bytes, fewer) != "", buckets == 8 || kings > 1);
+                std::vector<unsigned char> badQb = bytes;
+                badQb[8 + 3 * 4] = 96;
+                EXPECT_EQ(DequantiseNetwork(badQb, back), "wrong header: QB 96, this engine reads QB 64 or 128");
+                bytes[0] ^= 1;
+                EXPECT_NE(DequantiseNetwork(bytes, back), "");
             }
-            ASSERT_EQ(DequantiseNetwork(bytes, otherQb), "");
-            EXPECT_EQ(otherQb.P, back.P);
-            ASSERT_EQ(QuantiseNetwork(back, again), "");
-            EXPECT_EQ(again, bytes);
-            TTrainNet<float> other(32, buckets), fewer(64, 4);
-            EXPECT_NE(DequantiseNetwork(bytes, other), "");
-            EXPECT_EQ(DequantiseNetwork(bytes, fewer) != "", buckets == 8);
-            std::vector<unsigned char> badQb = bytes;
-            badQb[8 + 3 * 4] = 96;
-            EXPECT_EQ(DequantiseNetwork(badQb, back), "wrong header: QB 96, this engine reads QB 64 or 128");
-            bytes[0] ^= 1;
-            EXPECT_NE(DequantiseNetwork(bytes, back), "");
-        }
 
     // A one-head network of the engine's size, loaded, then copied into 8 heads.
     TTrainNet<float> single(NNUE_HIDDEN, 1);
@@ -347,6 +364,81 @@ TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
     for (size_t i = 0; i < expected.size(); ++i) {
         SetupPosition(TrainingFens[i], false);
         EXPECT_EQ(Game().NnueEvaluateFresh(), expected[i]) << TrainingFens[i];
+    }
+
+    // The one-head network copied into king buckets, against the one-head network on the position as
+    // given (both kings on files a-d) or mirrored left to right (both on e-h).
+    TTrainNet<float> kings(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    ASSERT_EQ(DequantiseNetwork(oneHead, kings), "");
+    ASSERT_EQ(QuantiseNetwork(kings, bytes), "");
+    auto mirrored = [](const std::string& fen) {
+        std::string out;
+        for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+            end = fen.find_first_of("/ ", start);
+            out += std::string(fen.rbegin() + static_cast<std::ptrdiff_t>(fen.size() - end),
+                               fen.rend() - static_cast<std::ptrdiff_t>(start)) +
+                   fen[end];
+            if (fen[end] == ' ') break;
+        }
+        return out + fen[out.size()] + " - - 0 1";
+    };
+    const struct {
+        std::string fen;
+        bool kingsOnTheRight;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", true},
+        {"r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b - - 0 9", true},
+        {"2kr3r/ppp2ppp/2n5/8/4P3/8/PPP2PPP/2KR3R w - - 0 1", false},
+        {"8/2p5/3p4/KP5r/1R3p2/2k5/4P1P1/8 b - - 0 1", false},
+    };
+    ASSERT_EQ(mirrored(cases[2].fen), "r3rk2/ppp2ppp/5n2/8/3P4/8/PPP2PPP/R3RK2 w - - 0 1");
+    for (const auto& c : cases) {
+        ASSERT_EQ(LoadNetwork(oneHead.data(), oneHead.size()), "");
+        SetupPosition(c.kingsOnTheRight ? mirrored(c.fen) : c.fen, false);
+        const int want = Game().NnueEvaluateFresh();
+        ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+        SetupPosition(c.fen, false);
+        EXPECT_EQ(Game().NnueEvaluateFresh(), want) << c.fen;
+    }
+    LoadNetworkFile("<built-in>");
+    SetupPosition(StartFen, false);
+}
+
+// The trainer's inputs are the engine's: a network of king buckets whose values lie on the
+// quantisation grid scores positions (kings in every bucket, on both halves, either side to move) in
+// the trainer as the engine does, within the engine's rounding.
+TEST_F(Trainer, TrainerSeesTheEnginesKingBuckets) {
+    TTrainNet<double> net(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    std::mt19937_64 rng(7);
+    auto grid = [&rng](int lo, int hi, double scale) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng) / scale;
+    };
+    for (size_t i = 0; i < net.BiasAt(); ++i) net.P[i] = grid(-30, 30, NNUE_QA);
+    for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = grid(0, 120, NNUE_QA);
+    for (size_t i = net.OutputAt(); i < net.OutputBiasAt(); ++i) net.P[i] = grid(-127, 127, NNUE_QB);
+    TTrainNet<float> single(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(QuantiseNetwork(single, bytes), "");
+    ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+    const char* const fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+        "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b KQ - 0 9",
+        "1k1r3r/ppp2ppp/2n5/8/4P3/8/PPP2PPP/1K1R3R w - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "8/2p2k2/3p4/1P5r/1R3p2/8/3KP1P1/8 b - - 0 1",
+    };
+    for (const char* fen : fens) {
+        SetupPosition(fen, false);
+        const int engine = Game().NnueEvaluateFresh();
+        TTrainSample s;
+        MakeTrainSample(EncodePosition(), false, s, NNUE_KING_BUCKETS);
+        // with only the result weighed, and a lost result, the loss is the prediction squared
+        s.Result = 0;
+        const double predicted = std::sqrt(TrainSampleLoss(net, s, TTrainTarget{NNUE_SCALE, 1.0}, nullptr));
+        const double score = std::log(predicted / (1 - predicted)) * NNUE_SCALE;
+        EXPECT_NEAR(engine, score, 1.5) << fen;
+        EXPECT_GT(std::abs(score), 20) << fen;
     }
     LoadNetworkFile("<built-in>");
     SetupPosition(StartFen, false);
