@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks of Torvex's network evaluation (768 -> 2 x HIDDEN -> 1, squared clipped activation, the output
-layer one of HEADS picked by the piece count) against an independent computation of the same network
+layer one of HEADS picked by the piece count, the inputs optionally one of KINGS sets picked by each
+side's own king) against an independent computation of the same network
 in numpy (the trainer is 'torvex-train train').
 
 Subcommands (see README.md beside this file for the whole pipeline):
@@ -23,6 +24,8 @@ QA, SCALE = 255, 400
 QBS = (64, 128)  # the output weights' scales a network's header may give
 MAGIC = b"TVXNNUE1"  # one output head
 MAGIC_HEADS = b"TVXNNUE2"  # a sixth header field: the number of heads
+MAGIC_KINGS = b"TVXNNUE3"  # a seventh: the number of king buckets
+KING_BUCKETS = (1, 4)
 PAD = INPUTS  # index of the always-zero row that pads the feature lists
 MAX_PIECES = 32
 PIECES = "PNBRQKpnbrqk"
@@ -57,6 +60,22 @@ def flip_features(white_idx):
     colour, ptype, sq = f // 384, (f % 384) // 64, f % 64
     black = (1 - colour) * 384 + ptype * 64 + (sq ^ 56)
     return np.where(pad, PAD, black)
+
+
+def king_view(view_idx, kings):
+    """A view's indices [N, 32] (own pieces first) in its king bucket: the board mirrored to files a-d
+    when the own king stands on e-h; the bucket from that square (rank 1 files a-b 0, c-d 1, rank 2 2,
+    beyond 3). Padding becomes kings x INPUTS, the zero row after the network's rows."""
+    f = view_idx.astype(np.int64)
+    pad = f == PAD
+    if kings == 1:
+        return f
+    own_king = (f >= 5 * 64) & (f < 6 * 64) & ~pad
+    ksq = np.where(own_king, f - 5 * 64, 0).sum(axis=1)[:, None]
+    mirror = np.where((ksq & 7) >= 4, 7, 0)
+    msq = ksq ^ mirror
+    bucket = np.where(msq < 8, (msq & 7) >> 1, np.where(msq < 16, 2, 3))
+    return np.where(pad, kings * INPUTS, bucket * INPUTS + f - f % 64 + ((f % 64) ^ mirror))
 
 
 def features_fen(idx, stm):
@@ -122,15 +141,22 @@ def read_network(path):
     """The integer network: output weights [heads, 2 x HIDDEN], output biases [heads], its QB."""
     data = open(path, "rb").read()
     inputs, hidden, qa, qb, scale = struct.unpack("<5i", data[8:28]) if len(data) >= 28 else (0,) * 5
-    if data[:8] not in (MAGIC, MAGIC_HEADS) or (inputs, hidden, qa, scale) != (INPUTS, HIDDEN, QA, SCALE):
+    if data[:8] not in (MAGIC, MAGIC_HEADS, MAGIC_KINGS) or (inputs, hidden, qa, scale) != (INPUTS, HIDDEN, QA, SCALE):
         raise SystemExit(f"{path}: not a network of {INPUTS} inputs and {HIDDEN} hidden units")
     if qb not in QBS:
         raise SystemExit(f"{path}: QB {qb}, not {' or '.join(map(str, QBS))}")
-    heads, o = (1, 28) if data[:8] == MAGIC else (struct.unpack("<i", data[28:32])[0], 32)
-    if len(data) != o + 2 * (INPUTS * HIDDEN + HIDDEN) + heads * (4 * HIDDEN + 4):
-        raise SystemExit(f"{path}: wrong size for a network of {heads} output heads")
-    ftw = np.frombuffer(data, "<i2", INPUTS * HIDDEN, o).reshape(INPUTS, HIDDEN)
-    o += INPUTS * HIDDEN * 2
+    heads, kings, o = 1, 1, 28
+    if data[:8] == MAGIC_HEADS:
+        heads, o = struct.unpack("<i", data[28:32])[0], 32
+    elif data[:8] == MAGIC_KINGS:
+        (heads, kings), o = struct.unpack("<2i", data[28:36]), 36
+    if kings not in KING_BUCKETS:
+        raise SystemExit(f"{path}: {kings} king buckets, not {' or '.join(map(str, KING_BUCKETS))}")
+    rows = kings * INPUTS
+    if len(data) != o + 2 * (rows * HIDDEN + HIDDEN) + heads * (4 * HIDDEN + 4):
+        raise SystemExit(f"{path}: wrong size for a network of {heads} output heads and {kings} king buckets")
+    ftw = np.frombuffer(data, "<i2", rows * HIDDEN, o).reshape(rows, HIDDEN)
+    o += rows * HIDDEN * 2
     ftb = np.frombuffer(data, "<i2", HIDDEN, o)
     o += HIDDEN * 2
     ow = np.frombuffer(data, "<i2", heads * 2 * HIDDEN, o).reshape(heads, 2 * HIDDEN)
@@ -139,14 +165,14 @@ def read_network(path):
     return {"ftw": ftw, "ftb": ftb, "ow": ow, "ob": ob, "qb": qb}
 
 
-def read_floats(path, heads):
+def read_floats(path, heads, kings):
     """The trainer's float weights (--float-out): the same order, no header."""
     v = np.fromfile(path, dtype="<f4")
-    o = INPUTS * HIDDEN
+    o = kings * INPUTS * HIDDEN
     if len(v) != o + HIDDEN + heads * (2 * HIDDEN + 1):
-        raise SystemExit(f"{path}: not the float weights of a network of {heads} output heads")
+        raise SystemExit(f"{path}: not the float weights of a network of {heads} output heads and {kings} king buckets")
     heads_end = o + HIDDEN + heads * 2 * HIDDEN
-    return {"ftw": v[:o].reshape(INPUTS, HIDDEN), "ftb": v[o:o + HIDDEN],
+    return {"ftw": v[:o].reshape(kings * INPUTS, HIDDEN), "ftb": v[o:o + HIDDEN],
             "ow": v[o + HIDDEN:heads_end].reshape(heads, 2 * HIDDEN), "ob": v[heads_end:].astype(np.float64)}
 
 
@@ -156,11 +182,21 @@ def head_of(white, heads):
     return np.clip((pieces - 2) * heads // 32, 0, heads - 1)
 
 
+def views(white, kings):
+    """Row indices of both views, White's and Black's, in their king buckets."""
+    white_rows = king_view(white, kings)
+    if kings == 1:
+        return white_rows, flip_features(white)
+    return white_rows, king_view(flip_features(white), kings)
+
+
 def float_forward(f, white, stm):
     """The float network's score (times SCALE) for White's-view index arrays [N, 32]."""
+    kings = len(f["ftw"]) // INPUTS
     table = np.vstack([f["ftw"].astype(np.float64), np.zeros((1, HIDDEN))])
-    acc_w = table[white.astype(np.int64)].sum(axis=1) + f["ftb"]
-    acc_b = table[flip_features(white)].sum(axis=1) + f["ftb"]
+    rows_w, rows_b = views(white, kings)
+    acc_w = table[rows_w].sum(axis=1) + f["ftb"]
+    acc_b = table[rows_b].sum(axis=1) + f["ftb"]
     black_to_move = (stm == 1)[:, None]
     us = np.where(black_to_move, acc_b, acc_w)
     them = np.where(black_to_move, acc_w, acc_b)
@@ -177,9 +213,11 @@ def tdiv(a, b):
 
 def integer_forward(q, white, stm):
     """The engine's integer computation for White's-view index arrays [N, 32]."""
+    kings = len(q["ftw"]) // INPUTS
     table = np.vstack([q["ftw"].astype(np.int64), np.zeros((1, HIDDEN), np.int64)])
-    acc_w = table[white.astype(np.int64)].sum(axis=1) + q["ftb"]
-    acc_b = table[flip_features(white)].sum(axis=1) + q["ftb"]
+    rows_w, rows_b = views(white, kings)
+    acc_w = table[rows_w].sum(axis=1) + q["ftb"]
+    acc_b = table[rows_b].sum(axis=1) + q["ftb"]
     acc_w = ((acc_w + 32768) % 65536) - 32768  # int16 lanes
     acc_b = ((acc_b + 32768) % 65536) - 32768
     black_to_move = (stm == 1)[:, None]
@@ -218,7 +256,7 @@ def check(args):
     wrong = np.nonzero(got != expected)[0]
     line = f"{len(fens)} positions: engine equals this check's integer computation on {len(fens) - len(wrong)}"
     if args.float_model:
-        fl = float_forward(read_floats(args.float_model, len(q["ob"])), white, stm)
+        fl = float_forward(read_floats(args.float_model, len(q["ob"]), len(q["ftw"]) // INPUTS), white, stm)
         d = np.abs(fl - got)
         line += f"; engine vs the float network: mean |diff| {d.mean():.2f}, max {d.max():.1f} (score units)"
     print(line)
