@@ -1,7 +1,8 @@
 // Evaluations per second over a fixed set of middlegame and endgame positions with warm hash
 // tables. Reports the positions that reach the piece terms (full evaluations) and the whole set;
 // then the network on each code path this processor has: built from nothing, and kept incrementally
-// through make, evaluate, unmake of every legal move as in a search.
+// through make, evaluate, unmake of every legal move as in a search. "bench_eval [NETWORK]": another
+// network file than the built-in one.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -80,6 +81,7 @@ double IncrementalPerSecond(const std::vector<std::string>& fens, int rounds, in
     uint64_t evals = 0;
     for (const std::string& fen : fens) {
         SetupPosition(fen, false);
+        Game().NnueStartSearch();  // the board records its moves for the accumulators, as in a search
         sink += Game().NnueEvaluate();
         TMoveList list;
         const int n = Game().GenerateLegal(0, list);
@@ -103,8 +105,16 @@ double IncrementalPerSecond(const std::vector<std::string>& fens, int rounds, in
 
 }  // namespace
 
-int main() {
+// The argument, where given, is a network file to measure instead of the built-in one.
+int main(int argc, char** argv) {
     InitEngineTables();
+    if (argc > 1) {
+        const std::string refused = LoadNetworkFile(argv[1]);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "bench_eval: %s: %s\n", argv[1], refused.c_str());
+            return 1;
+        }
+    }
     std::vector<TPosition> all, full;
     for (const char* fen : BenchFens) {
         SetupPosition(fen, false);
