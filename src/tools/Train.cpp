@@ -42,9 +42,10 @@ struct TTrainOptions {
     std::string Resume;
     std::vector<std::string> Data;
     int Hidden = NNUE_HIDDEN;
-    int Buckets = 1;      // output heads, picked by the piece count
-    int Qb = NNUE_QB;     // the output weights' quantisation scale
-    int KingBuckets = 1;  // input sets picked by each side's own king (NnueKingView)
+    int Buckets = 1;         // output heads, picked by the piece count
+    int Qb = NNUE_QB;        // the output weights' quantisation scale
+    int KingBuckets = 1;     // input sets picked by each side's own king (NnueKingView)
+    bool Factorise = false;  // the king buckets' rows trained as a shared block plus each bucket's own
     int Epochs = 10;
     int StopAfter = 0;  // epochs to train in this run before stopping (0: to the end)
     int Batch = 16384;
@@ -227,13 +228,13 @@ double FitScale(const std::vector<TDataRecord>& records) {
 
 // The checkpoint: the network, the optimiser's moments and where the run stands. The first format
 // ended before the head count (one head), the second before the king buckets (one); Qb 0 is a
-// checkpoint from before --qb (64).
+// checkpoint from before --qb (64); Factorised 1 says that the parameters hold the shared block.
 struct TCheckpoint {
     int32_t Hidden = 0, EpochsDone = 0;
     uint64_t Step = 0, TrainRecords = 0;
     double K = 0;
     int32_t Buckets = 1, Qb = 0;
-    int32_t KingBuckets = 1, Unused = 0;
+    int32_t KingBuckets = 1, Factorised = 0;
 };
 constexpr char CHECKPOINT_MAGIC[9] = "TVXTRCK3";
 constexpr char CHECKPOINT_MAGIC_HEADS[9] = "TVXTRCK2";
@@ -293,7 +294,8 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
     if (ok && std::memcmp(magic, CHECKPOINT_MAGIC, 8) == 0) fields = sizeof(c);
     ok = ok && fields > 0 && std::fread(&c, fields, 1, f) == 1 && c.Hidden >= 1 && c.Hidden <= TRAIN_MAX_HIDDEN &&
          c.Buckets >= 1 && c.Buckets <= NNUE_MAX_BUCKETS && (c.Qb == 0 || NnueQbAccepted(c.Qb)) &&
-         NnueKingBucketsAccepted(c.KingBuckets) && std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
+         NnueKingBucketsAccepted(c.KingBuckets) && (c.Factorised == 0 || (c.Factorised == 1 && c.KingBuckets > 1)) &&
+         std::fread(&count, sizeof(count), 1, f) == 1 && count <= 1000000;
     for (uint32_t i = 0; ok && i < count; ++i) {
         TDataPart part{std::string(), 0};
         uint32_t length = 0;
@@ -308,7 +310,7 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
         return "not a trainer checkpoint";
     }
     if (c.Qb == 0) c.Qb = NNUE_QB;
-    net = TTrainNet<float>(c.Hidden, c.Buckets, c.Qb, c.KingBuckets);
+    net = TTrainNet<float>(c.Hidden, c.Buckets, c.Qb, c.KingBuckets, c.Factorised != 0);
     m.assign(net.P.size(), 0.0f);
     v.assign(net.P.size(), 0.0f);
     for (std::vector<float>* a : {&net.P, &m, &v})
@@ -317,7 +319,8 @@ std::string ReadCheckpoint(const std::string& path, TCheckpoint& c, std::vector<
     std::fclose(f);
     return ok ? std::string()
               : "wrong size for a checkpoint of " + std::to_string(c.Hidden) + " hidden units, " +
-                    std::to_string(c.Buckets) + " output heads and " + std::to_string(c.KingBuckets) + " king buckets";
+                    std::to_string(c.Buckets) + " output heads and " + std::to_string(c.KingBuckets) + " king buckets" +
+                    (c.Factorised ? " (factorised)" : "");
 }
 
 // The quantised network, written only when every value fits; "" or the reason.
@@ -331,7 +334,8 @@ std::string WriteNetwork(const TTrainNet<float>& net, const std::string& path) {
 }
 
 bool WriteFloats(const TTrainNet<float>& net, const std::string& path) {
-    return WriteReplacing(path, [&](std::FILE* f) { return Put(f, net.P.data(), net.P.size()); });
+    const TTrainNet<float> plain = UnfactorisedNetwork(net);
+    return WriteReplacing(path, [&](std::FILE* f) { return Put(f, plain.P.data(), plain.P.size()); });
 }
 
 class TTrainer {
@@ -344,8 +348,8 @@ class TTrainer {
           Net(net),
           M(m),
           V(v),
-          Groups(TrainParamGroups(net.Hidden, net.Buckets, net.Qb, net.KingBuckets)),
-          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets, net.Qb, net.KingBuckets)),
+          Groups(TrainParamGroups(net.Hidden, net.Buckets, net.Qb, net.KingBuckets, net.Factorised)),
+          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets, net.Qb, net.KingBuckets, net.Factorised)),
           BatchLoss(o.Threads, 0.0),
           Sync(o.Threads) {
         BatchesPerEpoch = (data.Train.size() + o.Batch - 1) / o.Batch;
@@ -412,7 +416,7 @@ class TTrainer {
         TTrainSample s;
         for (uint64_t b = 0; b < BatchesPerEpoch; ++b) {
             const size_t first = b * O.Batch, last = std::min(n, first + O.Batch);
-            if (t == 0) NextBlock = 0;
+            if (t == 0) NextBlock = NextShared = 0;
             double loss = 0;
             for (size_t from; (from = NextSample.fetch_add(SAMPLE_CHUNK)) < last;)
                 for (size_t i = from; i < std::min(last, from + SAMPLE_CHUNK); ++i) {
@@ -436,8 +440,15 @@ class TTrainer {
                 break;
             }
             if (t == 0) NextSample = last;
+            // a factorised network's shared block first: the bucket rows are clipped against it
+            if (Net.Factorised) {
+                const size_t begin = Net.SharedAt(), end = Net.BiasAt();
+                for (size_t from; (from = begin + NextShared.fetch_add(UPDATE_CHUNK)) < end;)
+                    Update(from, std::min(end, from + UPDATE_CHUNK), FirstStep + b, last - first, true);
+                Sync.Wait();
+            }
             for (size_t from; (from = NextBlock.fetch_add(UPDATE_CHUNK)) < params;)
-                Update(from, std::min(params, from + UPDATE_CHUNK), FirstStep + b, last - first);
+                Update(from, std::min(params, from + UPDATE_CHUNK), FirstStep + b, last - first, false);
             Sync.Wait();
             if (t == 0) {
                 LossSum += batchLoss;
@@ -446,18 +457,22 @@ class TTrainer {
         }
     }
 
-    // AdamW on the values [lo, hi): the threads' gradients summed (and cleared), the decay apart from
-    // the gradient, each value clipped to its group's limit.
-    void Update(size_t lo, size_t hi, uint64_t step, size_t batch) {
+    // AdamW on the values [lo, hi) of the shared block's group or the others': the threads' gradients
+    // summed (and cleared), the decay apart from the gradient, each value clipped to its group's limit
+    // (a bucket row's value so that it plus its shared row's is within it).
+    void Update(size_t lo, size_t hi, uint64_t step, size_t batch, bool shared) {
         const double rate = Rate(step);
         const double c1 = 1 - std::pow(BETA1, static_cast<double>(step + 1));
         const double c2 = 1 - std::pow(BETA2, static_cast<double>(step + 1));
         const float stepSize = static_cast<float>(rate / c1), root = static_cast<float>(1 / std::sqrt(c2));
         const float inv = 1.0f / static_cast<float>(batch);
+        const size_t rows = static_cast<size_t>(NNUE_INPUTS) * Net.Hidden;
         for (const TParamGroup& group : Groups) {
+            if (group.Shared != shared) continue;
             const size_t from = std::max(lo, group.Begin), to = std::min(hi, group.End);
             const float decay = group.Decays ? static_cast<float>(1 - rate * O.WeightDecay) : 1.0f;
             float* w = Net.P.data();
+            const float* sharedRows = w + Net.SharedAt();
             for (size_t i = from; i < to; ++i) {
                 float g = 0;
                 for (TTrainNet<float>& gt : Grads) {
@@ -468,7 +483,8 @@ class TTrainer {
                 M[i] = static_cast<float>(BETA1) * M[i] + static_cast<float>(1 - BETA1) * g;
                 V[i] = static_cast<float>(BETA2) * V[i] + static_cast<float>(1 - BETA2) * g * g;
                 const float next = w[i] * decay - stepSize * M[i] / (std::sqrt(V[i]) * root + float(EPSILON));
-                w[i] = std::clamp(next, -group.Limit, group.Limit);
+                const float offset = group.PlusShared ? sharedRows[i % rows] : 0.0f;
+                w[i] = std::clamp(next, -group.Limit - offset, group.Limit - offset);
             }
         }
     }
@@ -496,7 +512,7 @@ class TTrainer {
     std::vector<double> BatchLoss;
     std::vector<uint32_t> Order;
     TBarrier Sync;
-    std::atomic<size_t> NextSample{0}, NextBlock{0};
+    std::atomic<size_t> NextSample{0}, NextBlock{0}, NextShared{0};
     int Epoch_ = 0;
     uint64_t FirstStep = 0;
     double LossSum = 0, LastProgress = 0;
@@ -515,6 +531,8 @@ void Usage() {
         "  --out-buckets N (1: output heads, 1 to 8, picked by the piece count; the hidden layer shared)\n"
         "  --king-buckets N (1 or 4: input sets picked by each side's own king, its board mirrored to\n"
         "  files a-d; 4 takes no --mirror)\n"
+        "  --factorise (with --king-buckets 4: each input's rows trained as one row shared by every king\n"
+        "  bucket plus the bucket's own; the network written holds their sums)\n"
         "  --qb N (64: the output weights' quantisation scale, 64 or 128; 128 rounds them finer and keeps\n"
         "  them within 127/128 instead of 127/64)\n"
         "  --lr X (0.002)  --warmup N (500 batches, at most a tenth of the run)\n"
@@ -537,6 +555,7 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
     std::string kingBuckets = std::to_string(o.KingBuckets);
     const bool read = TToolOptions("train")
                           .Flag("--mirror", o.Mirror)
+                          .Flag("--factorise", o.Factorise)
                           .Text("--out", o.Out)
                           .Text("--float-out", o.FloatOut)
                           .Text("--init", o.Init)
@@ -577,6 +596,8 @@ bool ParseTrainOptions(int argc, char** argv, TTrainOptions& o) {
                         : o.Mirror && o.KingBuckets > 1
                             ? "--mirror adds nothing with --king-buckets 4: each side's board is mirrored to its "
                               "king's half already, so a mirrored position has the same inputs"
+                        : o.Factorise && o.KingBuckets == 1
+                            ? "--factorise takes --king-buckets 4: it shares each input's rows among the king buckets"
                         : (o.K > 0 && o.K < 1) || o.K >= 100000 ? "--k takes 0 (fitted) or a number from 1 below 100000"
                                                                 : nullptr;
     if (fault != nullptr) {
@@ -602,7 +623,7 @@ int RunTrain(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
-    TTrainNet<float> net(o.Hidden, o.Buckets, o.Qb, o.KingBuckets);
+    TTrainNet<float> net(o.Hidden, o.Buckets, o.Qb, o.KingBuckets, o.Factorise);
     std::vector<float> m, v;
     TCheckpoint state;
     std::vector<TDataPart> parts;
@@ -624,6 +645,11 @@ int RunTrain(int argc, char** argv) {
         if (state.KingBuckets != o.KingBuckets) {
             std::fprintf(stderr, "train: %s has %d king buckets, not %d (--king-buckets)\n", o.Resume.c_str(),
                          state.KingBuckets, o.KingBuckets);
+            return 1;
+        }
+        if ((state.Factorised != 0) != o.Factorise) {
+            std::fprintf(stderr, "train: %s was made %s --factorise\n", o.Resume.c_str(),
+                         state.Factorised ? "with" : "without");
             return 1;
         }
         if (state.Qb != o.Qb) {
@@ -665,14 +691,14 @@ int RunTrain(int argc, char** argv) {
         }
         m.assign(net.P.size(), 0.0f);
         v.assign(net.P.size(), 0.0f);
-        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, o.Qb, o.KingBuckets, 0};
+        state = TCheckpoint{o.Hidden, 0, 0, data.Train.size(), k, o.Buckets, o.Qb, o.KingBuckets, o.Factorise};
     }
     std::printf(
         "%llu records read; %zu training and %zu held-out positions (%llu scored beyond %d left out); "
-        "K %.1f; %d hidden, %d output heads, %d king buckets, QB %d; %.0f s\n",
+        "K %.1f; %d hidden, %d output heads, %d king buckets%s, QB %d; %.0f s\n",
         static_cast<unsigned long long>(data.Read), data.Train.size(), data.Held.size(),
-        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, o.KingBuckets, o.Qb,
-        seconds());
+        static_cast<unsigned long long>(data.OverMaxScore), o.MaxScore, k, o.Hidden, o.Buckets, o.KingBuckets,
+        o.Factorise ? " (factorised)" : "", o.Qb, seconds());
     if (state.EpochsDone > 0) std::printf("resuming after epoch %d of %s\n", state.EpochsDone, o.Resume.c_str());
     std::fflush(stdout);
 

@@ -45,6 +45,8 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
     // the accumulators are shared, the output layer is the head's of this piece count
     const int head = NnueBucket(s.Count, net.Buckets);
     const Real* outW = w + net.OutputAt(head);
+    // a factorised network adds each input's shared row to its bucket's row
+    const Real* shared = net.Factorised ? w + net.SharedAt() : nullptr;
     alignas(64) Real acc[2][TRAIN_MAX_HIDDEN];
     // Blocks of BLOCK units stay in registers while the rows are added (H is a multiple of 64); the
     // output sum runs in 16 lanes.
@@ -54,6 +56,9 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
             TBlock<Real> r;
             r.Load(bias + jb);
             for (int i = 0; i < s.Count; ++i) r.Add(w + static_cast<size_t>(s.Features[h][i]) * H + jb);
+            if (shared)
+                for (int i = 0; i < s.Count; ++i)
+                    r.Add(shared + static_cast<size_t>(s.Features[h][i] % NNUE_INPUTS) * H + jb);
             r.Store(acc[h] + jb);
         }
         const Real* ow = outW + h * H;
@@ -93,6 +98,9 @@ __attribute__((always_inline)) inline double LossOf(const TTrainNet<Real>& net, 
             TBlock<Real> r;
             r.Load(d + jb);
             for (int i = 0; i < s.Count; ++i) r.AddTo(gw + static_cast<size_t>(s.Features[h][i]) * H + jb);
+            if (shared)
+                for (int i = 0; i < s.Count; ++i)
+                    r.AddTo(gw + grad->SharedAt() + static_cast<size_t>(s.Features[h][i] % NNUE_INPUTS) * H + jb);
         }
     }
     return diff * diff;
@@ -127,15 +135,19 @@ std::string Quantise(float v, double scale, int64_t limit, const std::string& wh
 
 }  // namespace
 
-std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int kingBuckets) {
-    const size_t bias = static_cast<size_t>(kingBuckets) * NNUE_INPUTS * hidden, output = bias + hidden,
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int kingBuckets, bool factorised) {
+    const size_t shared = static_cast<size_t>(kingBuckets) * NNUE_INPUTS * hidden,
+                 bias = shared + (factorised ? static_cast<size_t>(NNUE_INPUTS) * hidden : 0), output = bias + hidden,
                  last = output + static_cast<size_t>(buckets) * 2 * hidden;
-    return {
-        {0, bias, static_cast<float>(TRAIN_FEATURE_WEIGHT_MAX) / NNUE_QA, true},
+    const float weightLimit = static_cast<float>(TRAIN_FEATURE_WEIGHT_MAX) / NNUE_QA;
+    std::vector<TParamGroup> groups = {
+        {0, shared, weightLimit, true, false, factorised},
         {bias, output, static_cast<float>(TRAIN_FEATURE_BIAS_MAX) / NNUE_QA, false},
         {output, last, static_cast<float>(NNUE_OUTPUT_WEIGHT_MAX) / qb, true},
         {last, last + buckets, static_cast<float>(NnueOutputBiasMax(qb)) / (NNUE_QA * qb), false},
     };
+    if (factorised) groups.insert(groups.begin() + 1, TParamGroup{shared, bias, weightLimit, true, true, false});
+    return groups;
 }
 
 void MakeTrainSample(const TDataRecord& r, bool mirror, TTrainSample& s, int kingBuckets) {
@@ -178,6 +190,15 @@ double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample,
     return LossOf(net, sample, target, grad);
 }
 
+TTrainNet<float> UnfactorisedNetwork(const TTrainNet<float>& net) {
+    TTrainNet<float> plain(net.Hidden, net.Buckets, net.Qb, net.KingBuckets);
+    const size_t rows = static_cast<size_t>(NNUE_INPUTS) * net.Hidden, shared = net.SharedAt();
+    for (size_t i = 0; i < shared; ++i) plain.P[i] = net.P[i] + (net.Factorised ? net.P[shared + i % rows] : 0.0f);
+    std::copy(net.P.begin() + static_cast<std::ptrdiff_t>(net.BiasAt()), net.P.end(),
+              plain.P.begin() + static_cast<std::ptrdiff_t>(plain.BiasAt()));
+    return plain;
+}
+
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::normal_distribution<float> init(0.0f, 0.05f);
@@ -205,8 +226,12 @@ std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet
     std::vector<int32_t> biases(heads);
     std::memcpy(values.data(), bytes.data() + at, sizeof(int16_t) * values.size());
     std::memcpy(biases.data(), bytes.data() + at + sizeof(int16_t) * values.size(), sizeof(int32_t) * heads);
-    // a single king bucket is copied into every king bucket
-    for (size_t i = 0; i < net.BiasAt(); ++i) net.P[i] = static_cast<float>(values[i % fileWeights]) / NNUE_QA;
+    // a single king bucket is copied into every king bucket, or into the shared block of a factorised
+    // net (its bucket rows 0)
+    const size_t start = net.Factorised && kings == 1 ? net.SharedAt() : 0;
+    std::fill(net.P.begin(), net.P.begin() + static_cast<std::ptrdiff_t>(net.BiasAt()), 0.0f);
+    for (size_t i = start; i < (net.Factorised ? start + fileWeights : net.BiasAt()); ++i)
+        net.P[i] = static_cast<float>(values[(i - start) % fileWeights]) / NNUE_QA;
     for (int j = 0; j < H; ++j) net.P[net.BiasAt() + j] = static_cast<float>(values[fileWeights + j]) / NNUE_QA;
     // a single head is copied into every head
     for (int b = 0; b < net.Buckets; ++b) {
@@ -219,6 +244,7 @@ std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet
 }
 
 std::string QuantiseNetwork(const TTrainNet<float>& net, std::vector<unsigned char>& bytes) {
+    if (net.Factorised) return QuantiseNetwork(UnfactorisedNetwork(net), bytes);
     const int H = net.Hidden, B = net.Buckets;
     std::vector<int16_t> values(net.OutputBiasAt());
     std::vector<int32_t> biases(B);

@@ -18,40 +18,50 @@ constexpr int TRAIN_MAX_HIDDEN = 1024;
 constexpr int TRAIN_FEATURE_WEIGHT_MAX = 505;
 constexpr int TRAIN_FEATURE_BIAS_MAX = 32767 - NNUE_MAX_PIECES * TRAIN_FEATURE_WEIGHT_MAX;
 
-// All parameters in one array: feature weights [king bucket][input][hidden], feature biases [hidden], each output
+// All parameters in one array: feature weights [king bucket][input][hidden], when factorised a shared
+// block [input][hidden] that every king bucket's row adds to itself, feature biases [hidden], each output
 // head's weights [head][2][hidden] (the side to move's half first), the heads' output biases; the
 // gradient and the optimiser's moments use the same layout. Qb is the output weights' scale in the
-// quantised file (NnueQbAccepted), which bounds their float values by 127 / Qb.
+// quantised file (NnueQbAccepted), which bounds their float values by 127 / Qb. The shared block
+// exists only in training: the file holds each bucket's row plus it (UnfactorisedNetwork).
 template <typename Real>
 struct TTrainNet {
     int Hidden = 0;
     int Buckets = 1;
     int Qb = NNUE_QB;
-    int KingBuckets = 1;  // 1 or NNUE_KING_BUCKETS (NnueKingView)
+    int KingBuckets = 1;      // 1 or NNUE_KING_BUCKETS (NnueKingView)
+    bool Factorised = false;  // the king buckets' rows share a block
     std::vector<Real> P;
-    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1, int qb = NNUE_QB, int kingBuckets = 1)
+    explicit TTrainNet(int hidden = NNUE_HIDDEN, int buckets = 1, int qb = NNUE_QB, int kingBuckets = 1,
+                       bool factorised = false)
         : Hidden(hidden),
           Buckets(buckets),
           Qb(qb),
           KingBuckets(kingBuckets),
-          P(ParamCount(hidden, buckets, kingBuckets), Real(0)) {}
-    static size_t ParamCount(int hidden, int buckets = 1, int kingBuckets = 1) {
-        return (static_cast<size_t>(kingBuckets) * NNUE_INPUTS + 1) * hidden +
+          Factorised(factorised),
+          P(ParamCount(hidden, buckets, kingBuckets, factorised), Real(0)) {}
+    static size_t ParamCount(int hidden, int buckets = 1, int kingBuckets = 1, bool factorised = false) {
+        return ((static_cast<size_t>(kingBuckets) + factorised) * NNUE_INPUTS + 1) * hidden +
                static_cast<size_t>(buckets) * (2 * hidden + 1);
     }
-    size_t BiasAt() const { return static_cast<size_t>(KingBuckets) * NNUE_INPUTS * Hidden; }
+    size_t SharedAt() const { return static_cast<size_t>(KingBuckets) * NNUE_INPUTS * Hidden; }
+    size_t BiasAt() const { return SharedAt() + (Factorised ? static_cast<size_t>(NNUE_INPUTS) * Hidden : 0); }
     size_t OutputAt(int head = 0) const { return BiasAt() + Hidden + static_cast<size_t>(head) * 2 * Hidden; }
     size_t OutputBiasAt(int head = 0) const { return OutputAt(Buckets) + head; }
 };
 
-// The float limit of each parameter group, in the order of the array (feature weights, biases,
-// output weights, output biases): the quantised limit over its scale.
+// The float limit of each parameter group, in the order of the array (feature weights, the shared
+// block if any, biases, output weights, output biases): the quantised limit over its scale. A
+// factorised network's bucket rows are held so that each plus its shared row keeps the limit.
 struct TParamGroup {
     size_t Begin, End;
     float Limit;
-    bool Decays;  // weights decay, biases do not
+    bool Decays;              // weights decay, biases do not
+    bool Shared = false;      // the shared block
+    bool PlusShared = false;  // the limit holds for the value plus its shared row's value
 };
-std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int kingBuckets = 1);
+std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int kingBuckets = 1,
+                                          bool factorised = false);
 
 // A position as the network's inputs: feature indices as the side to move sees the board [0] and as
 // the other side does [1].
@@ -79,6 +89,9 @@ double TrainSampleLoss(const TTrainNet<float>& net, const TTrainSample& sample, 
 double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample, const TTrainTarget& target,
                        TTrainNet<double>* grad);
 
+// The network the engine reads: a factorised one's shared block added into every king bucket's rows.
+TTrainNet<float> UnfactorisedNetwork(const TTrainNet<float>& net);
+
 // Small random weights, biases of 0.1.
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 
@@ -87,7 +100,9 @@ void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 // (another shape or a damaged file). A file of one head fills every head of net, one of several heads
 // only a net of as many. net keeps its Qb: output weights beyond its limit are clipped by the first
 // training step. A file of one king bucket fills every king bucket of net (each side's inputs weigh
-// as they did wherever its king stands), one of several only a net of as many.
+// as they did wherever its king stands), one of several only a net of as many. In a factorised net a
+// file of one king bucket fills the shared block and leaves the bucket rows at 0; one of as many king
+// buckets fills the bucket rows and leaves the shared block at 0.
 std::string DequantiseNetwork(const std::vector<unsigned char>& bytes, TTrainNet<float>& net);
 
 // The network in the engine's file format (WriteNetworkHeader's magic for its shape; net's Qb); "" or

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -65,18 +66,21 @@ class Trainer : public ::testing::Test {
 
 // The hand-written backward pass agrees with central differences of the loss, in double precision,
 // for every kind of parameter, with one output head, with 8 (only the head of the sample's piece
-// count has a gradient) and with king buckets; the float code (vectorised where the processor allows)
-// agrees with it.
+// count has a gradient), with king buckets and with king buckets factorised (a bucket row and its
+// shared row); the float code (vectorised where the processor allows) agrees with it.
 TEST_F(Trainer, GradientMatchesCentralDifferences) {
     const int H = 64;
-    const struct { int buckets, kings; } shapes[] = {{1, 1}, {8, 1}, {1, NNUE_KING_BUCKETS}};
-    for (const auto [buckets, kings] : shapes) {
-        TTrainNet<double> net(H, buckets, NNUE_QB, kings);
+    const struct {
+        int buckets, kings;
+        bool factorised;
+    } shapes[] = {{1, 1, false}, {8, 1, false}, {1, NNUE_KING_BUCKETS, false}, {1, NNUE_KING_BUCKETS, true}};
+    for (const auto [buckets, kings, factorised] : shapes) {
+        TTrainNet<double> net(H, buckets, NNUE_QB, kings, factorised);
         std::mt19937_64 rng(3);
         std::normal_distribution<double> init(0.0, 0.08);
         for (double& p : net.P) p = init(rng);
         for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = 0.3 + init(rng);
-        TTrainNet<float> single(H, buckets, NNUE_QB, kings);
+        TTrainNet<float> single(H, buckets, NNUE_QB, kings, factorised);
         for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
         const TTrainTarget target{250.0, 0.3};
 
@@ -85,9 +89,9 @@ TEST_F(Trainer, GradientMatchesCentralDifferences) {
         for (size_t r = 0; r < records.size(); ++r) {
             TTrainSample s;
             MakeTrainSample(records[r], r % 2 == 1, s, kings);
-            TTrainNet<double> grad(H, buckets, NNUE_QB, kings);
+            TTrainNet<double> grad(H, buckets, NNUE_QB, kings, factorised);
             const double loss = TrainSampleLoss(net, s, target, &grad);
-            TTrainNet<float> gradSingle(H, buckets, NNUE_QB, kings);
+            TTrainNet<float> gradSingle(H, buckets, NNUE_QB, kings, factorised);
             EXPECT_NEAR(TrainSampleLoss(single, s, target, &gradSingle), loss, 1e-5 * loss + 1e-9);
             // the feature biases, every output weight and bias of every head, and a few units of each
             // feature present
@@ -95,7 +99,12 @@ TEST_F(Trainer, GradientMatchesCentralDifferences) {
             for (size_t i = net.BiasAt(); i < net.P.size(); ++i) indices.push_back(i);
             for (int h = 0; h < 2; ++h)
                 for (int i = 0; i < s.Count; i += 3)
-                    for (int j : {0, 17, 63}) indices.push_back(static_cast<size_t>(s.Features[h][i]) * H + j);
+                    for (int j : {0, 17, 63}) {
+                        indices.push_back(static_cast<size_t>(s.Features[h][i]) * H + j);
+                        if (factorised)
+                            indices.push_back(net.SharedAt() + static_cast<size_t>(s.Features[h][i] % NNUE_INPUTS) * H +
+                                              j);
+                    }
             const int head = NnueBucket(s.Count, buckets);
             for (size_t i : indices) {
                 const bool otherHead = i >= net.OutputAt() &&
@@ -120,7 +129,7 @@ TEST_F(Trainer, GradientMatchesCentralDifferences) {
                 nonZero += std::abs(numeric) > 1e-6;
             }
         }
-        EXPECT_GT(nonZero, checked / 2) << buckets << " heads";
+        EXPECT_GT(nonZero, checked / 2) << buckets << " heads, factorised " << factorised;
     }
 }
 
@@ -167,20 +176,24 @@ TEST_F(Trainer, BadRecordsRefuseTheirFile) {
 
 // A run stopped after an epoch and resumed from its checkpoint ends with the same network as one run
 // through (one thread, so that the sums are taken in the same order), also when the data file has
-// grown meanwhile (the generator still writing it), with one output head, with 8 and with 4 king
-// buckets, and from checkpoints of the older formats (the first without the head count, the second
-// without the king buckets); a checkpoint that does not fit the run is refused.
+// grown meanwhile (the generator still writing it), with one output head, with 8, with 4 king buckets
+// and with 4 factorised (the shared block in the checkpoint), and from checkpoints of the older formats
+// (the first without the head count, the second without the king buckets); a checkpoint that does not
+// fit the run is refused.
 TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     const struct {
         std::string heads, kings;
         const char* olderMagic;  // the resumed checkpoint rewritten in that format
         size_t olderFields;      // the bytes of the run's state that format has
-    } shapes[] = {{"1", "4", nullptr, 0}, {"1", "1", "TVXTRCK1", 32}, {"8", "1", "TVXTRCK2", 40}};
+        bool factorise = false;
+    } shapes[] = {
+        {"1", "4", nullptr, 0}, {"1", "4", nullptr, 0, true}, {"1", "1", "TVXTRCK1", 32}, {"8", "1", "TVXTRCK2", 40}};
     for (const auto& shape : shapes) {
         WriteTrainingData(data, TrainingRecords(60));
         std::vector<std::string> common = {"--batch",       "32",        "--threads",      "1",         "--warmup", "3",
                                            "--out-buckets", shape.heads, "--king-buckets", shape.kings, data};
         if (shape.kings == "1") common.push_back("--mirror");
+        if (shape.factorise) common.push_back("--factorise");
         auto with = [&](std::vector<std::string> args) {
             args.insert(args.end(), common.begin(), common.end());
             return args;
@@ -195,6 +208,12 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
             bytes.erase(bytes.begin() + 8 + static_cast<std::ptrdiff_t>(shape.olderFields), bytes.begin() + 8 + 48);
             checkpoint = dir + "/older.ckpt";
             std::ofstream(checkpoint, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (shape.factorise) {
+            std::string errors;
+            EXPECT_EQ(Train({"--out", dir + "/x.bin", "--king-buckets", "4", "--resume", checkpoint, data}, &errors),
+                      1);
+            EXPECT_NE(errors.find("was made with --factorise"), std::string::npos) << errors;
         }
         ASSERT_EQ(Train(with({"--out", dir + "/part.bin", "--epochs", "3", "--resume", checkpoint})), 0);
         EXPECT_EQ(Bytes(dir + "/whole.bin"), Bytes(dir + "/part.bin")) << shape.heads << " heads";
@@ -212,6 +231,8 @@ TEST_F(Trainer, ResumedRunEqualsAnUnbrokenOne) {
     EXPECT_NE(errors.find("has 1 king buckets, not 4 (--king-buckets)"), std::string::npos) << errors;
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--king-buckets", "4", "--mirror", data}, &errors), 1);
     EXPECT_NE(errors.find("--mirror adds nothing with --king-buckets 4"), std::string::npos) << errors;
+    EXPECT_EQ(Train({"--out", dir + "/x.bin", "--factorise", data}, &errors), 1);
+    EXPECT_NE(errors.find("--factorise takes --king-buckets 4"), std::string::npos) << errors;
     WriteTrainingData(dir + "/more.bin", TrainingRecords(61));
     EXPECT_EQ(Train({"--out", dir + "/x.bin", "--out-buckets", "8", "--resume", ckpt, dir + "/more.bin"}, &errors), 1);
     EXPECT_NE(errors.find("the checkpoint was made on " + data + " (240 records), not on " + dir + "/more.bin"),
@@ -303,6 +324,16 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
     std::string errors;
     EXPECT_EQ(Train({"--out", out, "--qb", "32", data}, &errors), 1);
     EXPECT_NE(errors.find("--qb takes 64 or 128, not '32'"), std::string::npos) << errors;
+
+    // a factorised run at a rate that drives the feature weights to their limit keeps each bucket row
+    // plus its shared row within it, so its network is written
+    EXPECT_EQ(Train({"--out", out, "--epochs", "2", "--batch", "16", "--lr", "0.9", "--warmup", "0", "--threads", "1",
+                     "--king-buckets", "4", "--factorise", data},
+                    &errors),
+              0)
+        << errors;
+    EXPECT_EQ(LoadNetworkFile(out), "");
+    LoadNetworkFile("<built-in>");
 }
 
 // A network file read back as float weights (within half a quantisation step of the originals, at
@@ -368,10 +399,23 @@ TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
     }
 
     // The one-head network copied into king buckets, against the one-head network on the position as
-    // given (both kings on files a-d) or mirrored left to right (both on e-h).
-    TTrainNet<float> kings(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    // given (both kings on files a-d) or mirrored left to right (both on e-h). Factorised, its rows go to
+    // the shared block, the bucket rows stay 0, and the file is the same; a file of king buckets goes to
+    // the bucket rows.
+    TTrainNet<float> kings(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS),
+        factorised(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS, true);
     ASSERT_EQ(DequantiseNetwork(oneHead, kings), "");
     ASSERT_EQ(QuantiseNetwork(kings, bytes), "");
+    ASSERT_EQ(DequantiseNetwork(oneHead, factorised), "");
+    EXPECT_EQ(std::count(factorised.P.begin(),
+                         factorised.P.begin() + static_cast<std::ptrdiff_t>(factorised.SharedAt()), 0.0f),
+              static_cast<std::ptrdiff_t>(factorised.SharedAt()));
+    std::vector<unsigned char> again;
+    ASSERT_EQ(QuantiseNetwork(factorised, again), "");
+    EXPECT_EQ(again, bytes);
+    ASSERT_EQ(DequantiseNetwork(bytes, factorised), "");
+    ASSERT_EQ(QuantiseNetwork(factorised, again), "");
+    EXPECT_EQ(again, bytes);
     auto mirrored = [](const std::string& fen) {
         std::string out;
         for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
@@ -405,41 +449,43 @@ TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
     SetupPosition(StartFen, false);
 }
 
-// The trainer's inputs are the engine's: a network of king buckets whose values lie on the
-// quantisation grid scores positions (kings in every bucket, on both halves, either side to move) in
-// the trainer as the engine does, within the engine's rounding.
+// The trainer's inputs are the engine's: a network of king buckets (plain or factorised, the file
+// holding the sums) whose values lie on the quantisation grid scores positions (kings in every bucket,
+// on both halves, either side to move) in the trainer as the engine does, within the engine's rounding.
 TEST_F(Trainer, TrainerSeesTheEnginesKingBuckets) {
-    TTrainNet<double> net(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
-    std::mt19937_64 rng(7);
-    auto grid = [&rng](int lo, int hi, double scale) {
-        return std::uniform_int_distribution<int>(lo, hi)(rng) / scale;
-    };
-    for (size_t i = 0; i < net.BiasAt(); ++i) net.P[i] = grid(-30, 30, NNUE_QA);
-    for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = grid(0, 120, NNUE_QA);
-    for (size_t i = net.OutputAt(); i < net.OutputBiasAt(); ++i) net.P[i] = grid(-127, 127, NNUE_QB);
-    TTrainNet<float> single(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
-    for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
-    std::vector<unsigned char> bytes;
-    ASSERT_EQ(QuantiseNetwork(single, bytes), "");
-    ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
-    const char* const fens[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
-        "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b KQ - 0 9",
-        "1k1r3r/ppp2ppp/2n5/8/4P3/8/PPP2PPP/1K1R3R w - - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "8/2p2k2/3p4/1P5r/1R3p2/8/3KP1P1/8 b - - 0 1",
-    };
-    for (const char* fen : fens) {
-        SetupPosition(fen, false);
-        const int engine = Game().NnueEvaluateFresh();
-        TTrainSample s;
-        MakeTrainSample(EncodePosition(), false, s, NNUE_KING_BUCKETS);
-        // with only the result weighed, and a lost result, the loss is the prediction squared
-        s.Result = 0;
-        const double predicted = std::sqrt(TrainSampleLoss(net, s, TTrainTarget{NNUE_SCALE, 1.0}, nullptr));
-        const double score = std::log(predicted / (1 - predicted)) * NNUE_SCALE;
-        EXPECT_NEAR(engine, score, 1.5) << fen;
-        EXPECT_GT(std::abs(score), 20) << fen;
+    for (const bool factorised : {false, true}) {
+        TTrainNet<double> net(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS, factorised);
+        std::mt19937_64 rng(7);
+        auto grid = [&rng](int lo, int hi, double scale) {
+            return std::uniform_int_distribution<int>(lo, hi)(rng) / scale;
+        };
+        for (size_t i = 0; i < net.BiasAt(); ++i) net.P[i] = grid(-30, 30, NNUE_QA);
+        for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = grid(0, 120, NNUE_QA);
+        for (size_t i = net.OutputAt(); i < net.OutputBiasAt(); ++i) net.P[i] = grid(-127, 127, NNUE_QB);
+        TTrainNet<float> single(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS, factorised);
+        for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
+        std::vector<unsigned char> bytes;
+        ASSERT_EQ(QuantiseNetwork(single, bytes), "");
+        ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "");
+        const char* const fens[] = {
+            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+            "r1bq1rk1/pp2nppp/2n1p3/3pP3/2pP4/P1P2N2/2P2PPP/R1BQKB1R b KQ - 0 9",
+            "1k1r3r/ppp2ppp/2n5/8/4P3/8/PPP2PPP/1K1R3R w - - 0 1",
+            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+            "8/2p2k2/3p4/1P5r/1R3p2/8/3KP1P1/8 b - - 0 1",
+        };
+        for (const char* fen : fens) {
+            SetupPosition(fen, false);
+            const int engine = Game().NnueEvaluateFresh();
+            TTrainSample s;
+            MakeTrainSample(EncodePosition(), false, s, NNUE_KING_BUCKETS);
+            // with only the result weighed, and a lost result, the loss is the prediction squared
+            s.Result = 0;
+            const double predicted = std::sqrt(TrainSampleLoss(net, s, TTrainTarget{NNUE_SCALE, 1.0}, nullptr));
+            const double score = std::log(predicted / (1 - predicted)) * NNUE_SCALE;
+            EXPECT_NEAR(engine, score, 1.5) << fen << (factorised ? " (factorised)" : "");
+            EXPECT_GT(std::abs(score), 20) << fen;
+        }
     }
     LoadNetworkFile("<built-in>");
     SetupPosition(StartFen, false);
