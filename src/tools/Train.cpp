@@ -349,7 +349,8 @@ class TTrainer {
           M(m),
           V(v),
           Groups(TrainParamGroups(net.Hidden, net.Buckets, net.Qb, net.KingBuckets, net.Factorised)),
-          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets, net.Qb, net.KingBuckets, net.Factorised)),
+          Folded(net.Factorised ? UnfactorisedNetwork(net) : TTrainNet<float>(0)),
+          Grads(o.Threads, TTrainNet<float>(net.Hidden, net.Buckets, net.Qb, net.KingBuckets)),
           BatchLoss(o.Threads, 0.0),
           Sync(o.Threads) {
         BatchesPerEpoch = (data.Train.size() + o.Batch - 1) / o.Batch;
@@ -397,7 +398,7 @@ class TTrainer {
                 TTrainSample s;
                 for (size_t i = t; i < records.size(); i += O.Threads) {
                     MakeTrainSample(records[i], false, s, Net.KingBuckets);
-                    sums[t] += TrainSampleLoss(Net, s, Target, nullptr);
+                    sums[t] += TrainSampleLoss(Model(), s, Target, nullptr);
                 }
             });
         for (std::thread& th : pool) th.join();
@@ -408,6 +409,11 @@ class TTrainer {
     int DropEvery = 1;
 
   private:
+    // The network the samples are scored on: a factorised one's sums (Folded, kept up to date by
+    // Update), so that a sample adds one row an input as without the shared block; the gradients are
+    // those of the sums, the shared block's the sum of its inputs' over the king buckets.
+    const TTrainNet<float>& Model() const { return Net.Factorised ? Folded : Net; }
+
     // Threads take samples and then values to update in small chunks as they come free, so that one
     // held up by the machine's other work keeps the rest waiting for no more than a chunk.
     void Work(int t) {
@@ -425,7 +431,7 @@ class TTrainer {
                     // the records are read in random order: ask for one a few samples ahead
                     if (i + PREFETCH < n) __builtin_prefetch(&Data.Train[Order[i + PREFETCH]]);
                     MakeTrainSample(Data.Train[Order[i]], mirrored != 0, s, Net.KingBuckets);
-                    loss += TrainSampleLoss(Net, s, Target, &grad);
+                    loss += TrainSampleLoss(Model(), s, Target, &grad);
                 }
             BatchLoss[t] = loss;
             Sync.Wait();
@@ -458,8 +464,9 @@ class TTrainer {
     }
 
     // AdamW on the values [lo, hi) of the shared block's group or the others': the threads' gradients
-    // summed (and cleared), the decay apart from the gradient, each value clipped to its group's limit
-    // (a bucket row's value so that it plus its shared row's is within it).
+    // summed (and cleared, after the shared block has read them), the decay apart from the gradient,
+    // each value clipped to its group's limit (a bucket row's value so that it plus its shared row's is
+    // within it); a factorised network's sums follow.
     void Update(size_t lo, size_t hi, uint64_t step, size_t batch, bool shared) {
         const double rate = Rate(step);
         const double c1 = 1 - std::pow(BETA1, static_cast<double>(step + 1));
@@ -473,18 +480,25 @@ class TTrainer {
             const float decay = group.Decays ? static_cast<float>(1 - rate * O.WeightDecay) : 1.0f;
             float* w = Net.P.data();
             const float* sharedRows = w + Net.SharedAt();
+            // the gradients' and the sums' index: past the shared block, that many fewer
+            const size_t at = group.Begin >= Net.BiasAt() ? Net.BiasAt() - Grads[0].BiasAt() : 0;
+            float* folded = Net.Factorised ? Folded.P.data() : nullptr;
             for (size_t i = from; i < to; ++i) {
                 float g = 0;
-                for (TTrainNet<float>& gt : Grads) {
-                    g += gt.P[i];
-                    gt.P[i] = 0;
-                }
+                if (group.Shared)
+                    for (const TTrainNet<float>& gt : Grads) g += SharedGradient(gt, i - Net.SharedAt());
+                else
+                    for (TTrainNet<float>& gt : Grads) {
+                        g += gt.P[i - at];
+                        gt.P[i - at] = 0;
+                    }
                 g *= inv;
                 M[i] = static_cast<float>(BETA1) * M[i] + static_cast<float>(1 - BETA1) * g;
                 V[i] = static_cast<float>(BETA2) * V[i] + static_cast<float>(1 - BETA2) * g * g;
                 const float next = w[i] * decay - stepSize * M[i] / (std::sqrt(V[i]) * root + float(EPSILON));
                 const float offset = group.PlusShared ? sharedRows[i % rows] : 0.0f;
                 w[i] = std::clamp(next, -group.Limit - offset, group.Limit - offset);
+                if (folded && !group.Shared) folded[i - at] = w[i] + offset;
             }
         }
     }
@@ -508,6 +522,7 @@ class TTrainer {
     TTrainNet<float>& Net;
     std::vector<float>&M, &V;
     std::vector<TParamGroup> Groups;
+    TTrainNet<float> Folded;
     std::vector<TTrainNet<float>> Grads;
     std::vector<double> BatchLoss;
     std::vector<uint32_t> Order;

@@ -190,14 +190,17 @@ double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample,
     return LossOf(net, sample, target, grad);
 }
 
-TTrainNet<float> UnfactorisedNetwork(const TTrainNet<float>& net) {
-    TTrainNet<float> plain(net.Hidden, net.Buckets, net.Qb, net.KingBuckets);
+template <typename Real>
+TTrainNet<Real> UnfactorisedNetwork(const TTrainNet<Real>& net) {
+    TTrainNet<Real> plain(net.Hidden, net.Buckets, net.Qb, net.KingBuckets);
     const size_t rows = static_cast<size_t>(NNUE_INPUTS) * net.Hidden, shared = net.SharedAt();
-    for (size_t i = 0; i < shared; ++i) plain.P[i] = net.P[i] + (net.Factorised ? net.P[shared + i % rows] : 0.0f);
+    for (size_t i = 0; i < shared; ++i) plain.P[i] = net.P[i] + (net.Factorised ? net.P[shared + i % rows] : Real(0));
     std::copy(net.P.begin() + static_cast<std::ptrdiff_t>(net.BiasAt()), net.P.end(),
               plain.P.begin() + static_cast<std::ptrdiff_t>(plain.BiasAt()));
     return plain;
 }
+template TTrainNet<float> UnfactorisedNetwork(const TTrainNet<float>& net);
+template TTrainNet<double> UnfactorisedNetwork(const TTrainNet<double>& net);
 
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed) {
     std::mt19937_64 rng(seed);

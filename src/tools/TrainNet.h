@@ -90,7 +90,20 @@ double TrainSampleLoss(const TTrainNet<double>& net, const TTrainSample& sample,
                        TTrainNet<double>* grad);
 
 // The network the engine reads: a factorised one's shared block added into every king bucket's rows.
-TTrainNet<float> UnfactorisedNetwork(const TTrainNet<float>& net);
+// It scores every sample as the factorised one does, so training runs on it.
+template <typename Real>
+TTrainNet<Real> UnfactorisedNetwork(const TTrainNet<Real>& net);
+
+// From the gradient of a factorised network's unfactorised form: the gradient of its shared value i
+// (counted from SharedAt()), the sum of that value's own over the king buckets. A bucket row's own
+// gradient is that of its sum.
+template <typename Real>
+Real SharedGradient(const TTrainNet<Real>& plain, size_t i) {
+    const size_t rows = static_cast<size_t>(NNUE_INPUTS) * plain.Hidden;
+    Real g = 0;
+    for (int b = 0; b < plain.KingBuckets; ++b) g += plain.P[b * rows + i];
+    return g;
+}
 
 // Small random weights, biases of 0.1.
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed);

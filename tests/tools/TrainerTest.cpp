@@ -67,7 +67,8 @@ class Trainer : public ::testing::Test {
 // The hand-written backward pass agrees with central differences of the loss, in double precision,
 // for every kind of parameter, with one output head, with 8 (only the head of the sample's piece
 // count has a gradient), with king buckets and with king buckets factorised (a bucket row and its
-// shared row); the float code (vectorised where the processor allows) agrees with it.
+// shared row; the trainer's gradient, taken on the unfactorised sums, is the same); the float code
+// (vectorised where the processor allows) agrees with it.
 TEST_F(Trainer, GradientMatchesCentralDifferences) {
     const int H = 64;
     const struct {
@@ -127,6 +128,18 @@ TEST_F(Trainer, GradientMatchesCentralDifferences) {
                 EXPECT_NEAR(gradSingle.P[i], grad.P[i], 1e-6 + 1e-3 * std::abs(grad.P[i]));
                 ++checked;
                 nonZero += std::abs(numeric) > 1e-6;
+            }
+            if (!factorised) continue;
+            // the trainer's way: the gradient of the unfactorised sums, a shared value's the sum of its
+            // input's over the king buckets
+            TTrainNet<double> plain(H, buckets, NNUE_QB, kings);
+            EXPECT_NEAR(TrainSampleLoss(UnfactorisedNetwork(net), s, target, &plain), loss, 1e-12);
+            const size_t shift = net.BiasAt() - plain.BiasAt();
+            for (size_t i : indices) {
+                const double trainer = i < net.SharedAt() ? plain.P[i]
+                                       : i < net.BiasAt() ? SharedGradient(plain, i - net.SharedAt())
+                                                          : plain.P[i - shift];
+                EXPECT_NEAR(trainer, grad.P[i], 1e-12 + 1e-9 * std::abs(grad.P[i])) << "parameter " << i;
             }
         }
         EXPECT_GT(nonZero, checked / 2) << buckets << " heads, factorised " << factorised;
