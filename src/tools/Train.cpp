@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -203,6 +204,19 @@ bool LoadData(const TTrainOptions& o, const std::vector<TDataPart>* resumed, TTr
     return true;
 }
 
+// The pair of king buckets a record's two sides see (NnueKingView), as one number: the smaller times the
+// count, plus the larger.
+int KingBucketPair(const TDataRecord& r, int kingBuckets) {
+    int kings[2] = {0, 0}, n = 0;
+    for (uint64_t b = r.Occupied; b && n < NNUE_MAX_PIECES; b &= b - 1, ++n) {
+        const int code = (r.Pieces[n >> 1] >> (4 * (n & 1))) & 15;
+        if ((code & 7) == KING) kings[code >> 3] = std::countr_zero(b);
+    }
+    const int white = NnueKingView(kings[WHITE], kingBuckets) >> 3;
+    const int black = NnueKingView(kings[BLACK] ^ 56, kingBuckets) >> 3;
+    return std::min(white, black) * kingBuckets + std::max(white, black);
+}
+
 double StmResult(const TDataRecord& r) { return (r.SideToMove == WHITE ? r.Result : 2 - r.Result) / 2.0; }
 
 // The K for which sigmoid(score / K) predicts the results best (golden-section search), on at most a
@@ -373,6 +387,7 @@ class TTrainer {
         std::iota(Order.begin(), Order.end(), 0u);
         std::mt19937_64 rng(Mix(O.Seed * 1000003 + epoch));
         std::shuffle(Order.begin(), Order.end(), rng);
+        if (Net.KingBuckets > 1) GroupByKingBuckets();
         Epoch_ = epoch;
         FirstStep = step;
         Failed = false;
@@ -409,6 +424,35 @@ class TTrainer {
     int DropEvery = 1;
 
   private:
+    // Within each batch, the positions of one pair of king buckets one after the other (in the
+    // shuffled order otherwise): a thread then works on the rows of two buckets at a time, which stay
+    // in its caches, instead of all of them. The batch's gradient is the same sum.
+    void GroupByKingBuckets() {
+        const int kb = Net.KingBuckets, pairs = kb * kb;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < O.Threads; ++t)
+            pool.emplace_back([this, t, kb, pairs] {
+                std::vector<uint32_t> batch;
+                std::vector<uint8_t> keys;
+                std::vector<size_t> starts(pairs + 1);
+                for (uint64_t b = t; b < BatchesPerEpoch; b += O.Threads) {
+                    const size_t first = b * O.Batch, last = std::min(Order.size(), first + O.Batch);
+                    batch.assign(Order.begin() + static_cast<std::ptrdiff_t>(first),
+                                 Order.begin() + static_cast<std::ptrdiff_t>(last));
+                    keys.resize(batch.size());
+                    std::fill(starts.begin(), starts.end(), 0);
+                    for (size_t i = 0; i < batch.size(); ++i) {
+                        if (i + PREFETCH < batch.size()) __builtin_prefetch(&Data.Train[batch[i + PREFETCH]]);
+                        keys[i] = static_cast<uint8_t>(KingBucketPair(Data.Train[batch[i]], kb));
+                        ++starts[keys[i] + 1];
+                    }
+                    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+                    for (size_t i = 0; i < batch.size(); ++i) Order[first + starts[keys[i]]++] = batch[i];
+                }
+            });
+        for (std::thread& th : pool) th.join();
+    }
+
     // The network the samples are scored on: a factorised one's sums (Folded, kept up to date by
     // Update), so that a sample adds one row an input as without the shared block; the gradients are
     // those of the sums, the shared block's the sum of its inputs' over the king buckets.
