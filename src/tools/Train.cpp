@@ -507,42 +507,57 @@ class TTrainer {
         }
     }
 
-    // AdamW on the values [lo, hi) of the shared block's group or the others': the threads' gradients
-    // summed (and cleared, after the shared block has read them), the decay apart from the gradient,
-    // each value clipped to its group's limit (a bucket row's value so that it plus its shared row's is
-    // within it); a factorised network's sums follow.
+    // AdamW on the values [lo, hi) of the shared block's group or the others' (AdamStep): the threads'
+    // gradients summed (and cleared, after the shared block has read them), each value clipped to its
+    // group's limit (a bucket row's value so that it plus its shared row's is within it); a factorised
+    // network's sums follow.
     void Update(size_t lo, size_t hi, uint64_t step, size_t batch, bool shared) {
         const double rate = Rate(step);
         const double c1 = 1 - std::pow(BETA1, static_cast<double>(step + 1));
         const double c2 = 1 - std::pow(BETA2, static_cast<double>(step + 1));
-        const float stepSize = static_cast<float>(rate / c1), root = static_cast<float>(1 / std::sqrt(c2));
+        TAdamStep adam{static_cast<float>(BETA1),
+                       static_cast<float>(BETA2),
+                       static_cast<float>(EPSILON),
+                       1.0f,
+                       static_cast<float>(rate / c1),
+                       static_cast<float>(1 / std::sqrt(c2)),
+                       0.0f};
         const float inv = 1.0f / static_cast<float>(batch);
         const size_t rows = static_cast<size_t>(NNUE_INPUTS) * Net.Hidden;
+        alignas(64) float g[UPDATE_CHUNK];
         for (const TParamGroup& group : Groups) {
             if (group.Shared != shared) continue;
-            const size_t from = std::max(lo, group.Begin), to = std::min(hi, group.End);
-            const float decay = group.Decays ? static_cast<float>(1 - rate * O.WeightDecay) : 1.0f;
+            adam.Decay = group.Decays ? static_cast<float>(1 - rate * O.WeightDecay) : 1.0f;
+            adam.Limit = group.Limit;
             float* w = Net.P.data();
             const float* sharedRows = w + Net.SharedAt();
             // the gradients' and the sums' index: past the shared block, that many fewer
             const size_t at = group.Begin >= Net.BiasAt() ? Net.BiasAt() - Grads[0].BiasAt() : 0;
-            float* folded = Net.Factorised ? Folded.P.data() : nullptr;
-            for (size_t i = from; i < to; ++i) {
-                float g = 0;
+            // pieces within one block of rows, so that a bucket row's shared row lies beside it
+            for (size_t from = std::max(lo, group.Begin), to; from < std::min(hi, group.End); from = to) {
+                to = std::min({hi, group.End, from + UPDATE_CHUNK, (from / rows + 1) * rows});
+                const size_t n = to - from;
+                std::fill(g, g + n, 0.0f);
                 if (group.Shared)
-                    for (const TTrainNet<float>& gt : Grads) g += SharedGradient(gt, i - Net.SharedAt());
+                    for (const TTrainNet<float>& gt : Grads)
+                        for (int b = 0; b < Net.KingBuckets; ++b) {
+                            const float* p = gt.P.data() + b * rows + (from - Net.SharedAt());
+                            for (size_t k = 0; k < n; ++k) g[k] += p[k];
+                        }
                 else
                     for (TTrainNet<float>& gt : Grads) {
-                        g += gt.P[i - at];
-                        gt.P[i - at] = 0;
+                        float* p = gt.P.data() + (from - at);
+                        for (size_t k = 0; k < n; ++k) g[k] += p[k];
+                        std::fill(p, p + n, 0.0f);
                     }
-                g *= inv;
-                M[i] = static_cast<float>(BETA1) * M[i] + static_cast<float>(1 - BETA1) * g;
-                V[i] = static_cast<float>(BETA2) * V[i] + static_cast<float>(1 - BETA2) * g * g;
-                const float next = w[i] * decay - stepSize * M[i] / (std::sqrt(V[i]) * root + float(EPSILON));
-                const float offset = group.PlusShared ? sharedRows[i % rows] : 0.0f;
-                w[i] = std::clamp(next, -group.Limit - offset, group.Limit - offset);
-                if (folded && !group.Shared) folded[i - at] = w[i] + offset;
+                for (size_t k = 0; k < n; ++k) g[k] *= inv;
+                const float* offset = group.PlusShared ? sharedRows + from % rows : nullptr;
+                AdamStep(adam, n, w + from, M.data() + from, V.data() + from, g, offset);
+                if (!Net.Factorised || group.Shared) continue;
+                float* folded = Folded.P.data() + (from - at);
+                if (offset)
+                    for (size_t k = 0; k < n; ++k) folded[k] = w[from + k] + offset[k];
+                else std::copy(w + from, w + to, folded);
             }
         }
     }

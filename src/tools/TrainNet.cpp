@@ -123,6 +123,38 @@ const int VectorLevel = __builtin_cpu_supports("avx512f") && __builtin_cpu_suppo
                                                                                                 : 0;
 #endif
 
+template <bool PLUS_SHARED>
+__attribute__((always_inline)) inline void AdamLoop(const TAdamStep& a, size_t n, float* __restrict w,
+                                                    float* __restrict m, float* __restrict v, const float* __restrict g,
+                                                    const float* __restrict shared) {
+    for (size_t k = 0; k < n; ++k) {
+        m[k] = a.Beta1 * m[k] + (1 - a.Beta1) * g[k];
+        v[k] = a.Beta2 * v[k] + (1 - a.Beta2) * g[k] * g[k];
+        const float next = w[k] * a.Decay - a.StepSize * m[k] / (std::sqrt(v[k]) * a.Root + a.Epsilon);
+        const float offset = PLUS_SHARED ? shared[k] : 0.0f;
+        w[k] = std::min(std::max(next, -a.Limit - offset), a.Limit - offset);
+    }
+}
+
+void AdamPortable(const TAdamStep& a, size_t n, float* w, float* m, float* v, const float* g, const float* shared) {
+    if (shared) AdamLoop<true>(a, n, w, m, v, g, shared);
+    else AdamLoop<false>(a, n, w, m, v, g, shared);
+}
+
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2,fma"))) void AdamAvx2(const TAdamStep& a, size_t n, float* w, float* m, float* v,
+                                                  const float* g, const float* shared) {
+    if (shared) AdamLoop<true>(a, n, w, m, v, g, shared);
+    else AdamLoop<false>(a, n, w, m, v, g, shared);
+}
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void AdamAvx512(const TAdamStep& a, size_t n, float* w,
+                                                                              float* m, float* v, const float* g,
+                                                                              const float* shared) {
+    if (shared) AdamLoop<true>(a, n, w, m, v, g, shared);
+    else AdamLoop<false>(a, n, w, m, v, g, shared);
+}
+#endif
+
 // The quantised value of v at the given scale, or the reason it has none.
 std::string Quantise(float v, double scale, int64_t limit, const std::string& what, size_t index, int64_t& q) {
     if (!std::isfinite(v)) return what + " " + std::to_string(index) + " is not finite";
@@ -201,6 +233,14 @@ TTrainNet<Real> UnfactorisedNetwork(const TTrainNet<Real>& net) {
 }
 template TTrainNet<float> UnfactorisedNetwork(const TTrainNet<float>& net);
 template TTrainNet<double> UnfactorisedNetwork(const TTrainNet<double>& net);
+
+void AdamStep(const TAdamStep& a, size_t n, float* w, float* m, float* v, const float* g, const float* shared) {
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+    if (VectorLevel == 2) return AdamAvx512(a, n, w, m, v, g, shared);
+    if (VectorLevel == 1) return AdamAvx2(a, n, w, m, v, g, shared);
+#endif
+    AdamPortable(a, n, w, m, v, g, shared);
+}
 
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed) {
     std::mt19937_64 rng(seed);

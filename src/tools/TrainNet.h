@@ -105,6 +105,16 @@ Real SharedGradient(const TTrainNet<Real>& plain, size_t i) {
     return g;
 }
 
+// One AdamW step on n values w with their moments m and v from the gradient g (already averaged):
+// the decay apart from the gradient, each value clipped within +-Limit, or with shared (the shared
+// rows' values beside them) so that value plus shared value is.
+struct TAdamStep {
+    float Beta1, Beta2, Epsilon;
+    float Decay, StepSize, Root;  // Root: 1 / sqrt(1 - Beta2^step)
+    float Limit;
+};
+void AdamStep(const TAdamStep& a, size_t n, float* w, float* m, float* v, const float* g, const float* shared);
+
 // Small random weights, biases of 0.1.
 void InitTrainNet(TTrainNet<float>& net, uint64_t seed);
 
