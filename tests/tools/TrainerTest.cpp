@@ -282,8 +282,9 @@ TEST_F(Trainer, NonFiniteLossStopsWithoutANetwork) {
 
 // The quantised network is written only when no value would be clipped or is not finite, the limits
 // holding for every output head and following QB (at 128, output weights within 127/128, which the
-// training clips to); a network of another hidden size is written in the same format, which this
-// engine (256) refuses by its size.
+// training clips to, and for the sums of a factorised network, which the training keeps within them);
+// a network of another hidden size is written in the same format, which this engine (256) refuses by
+// its size.
 TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
     TTrainNet<float> net(64), heads(64, 8), fine(64, 1, 128);
     InitTrainNet(net, 1);
@@ -339,14 +340,23 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
     EXPECT_NE(errors.find("--qb takes 64 or 128, not '32'"), std::string::npos) << errors;
 
     // a factorised run at a rate that drives the feature weights to their limit keeps each bucket row
-    // plus its shared row within it, so its network is written
-    EXPECT_EQ(Train({"--out", out, "--epochs", "2", "--batch", "16", "--lr", "0.9", "--warmup", "0", "--threads", "1",
-                     "--king-buckets", "4", "--factorise", data},
+    // plus its shared row within it, so its network is written; its float weights are the sums, in the
+    // plain layout, and quantise to that network
+    const std::string floats = dir + "/qb.f32";
+    EXPECT_EQ(Train({"--out", out, "--float-out", floats, "--epochs", "2", "--batch", "16", "--lr", "0.9", "--warmup",
+                     "0", "--threads", "1", "--king-buckets", "4", "--factorise", data},
                     &errors),
               0)
         << errors;
     EXPECT_EQ(LoadNetworkFile(out), "");
     LoadNetworkFile("<built-in>");
+    TTrainNet<float> sums(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS);
+    const std::vector<char> written = Bytes(floats);
+    ASSERT_EQ(written.size(), sizeof(float) * sums.P.size());
+    std::memcpy(sums.P.data(), written.data(), written.size());
+    ASSERT_EQ(QuantiseNetwork(sums, bytes), "");
+    const std::vector<char> file = Bytes(out);
+    EXPECT_EQ(bytes, std::vector<unsigned char>(file.begin(), file.end()));
 }
 
 // A network file read back as float weights (within half a quantisation step of the originals, at
