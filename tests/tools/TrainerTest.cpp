@@ -343,7 +343,7 @@ TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
     // plus its shared row within it, so its network is written; its float weights are the sums, in the
     // plain layout, and quantise to that network
     const std::string floats = dir + "/qb.f32";
-    EXPECT_EQ(Train({"--out", out, "--float-out", floats, "--epochs", "2", "--batch", "16", "--lr", "0.9", "--warmup",
+    EXPECT_EQ(Train({"--out", out, "--float-out", floats, "--epochs", "2", "--batch", "48", "--lr", "0.9", "--warmup",
                      "0", "--threads", "1", "--king-buckets", "4", "--factorise", data},
                     &errors),
               0)
