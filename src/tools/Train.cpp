@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -202,19 +201,6 @@ bool LoadData(const TTrainOptions& o, const std::vector<TDataPart>* resumed, TTr
         CloseDataFile(f);
     }
     return true;
-}
-
-// The pair of king buckets a record's two sides see (NnueKingView), as one number: the smaller times the
-// count, plus the larger.
-int KingBucketPair(const TDataRecord& r, int kingBuckets) {
-    int kings[2] = {0, 0}, n = 0;
-    for (uint64_t b = r.Occupied; b && n < NNUE_MAX_PIECES; b &= b - 1, ++n) {
-        const int code = (r.Pieces[n >> 1] >> (4 * (n & 1))) & 15;
-        if ((code & 7) == KING) kings[code >> 3] = std::countr_zero(b);
-    }
-    const int white = NnueKingView(kings[WHITE], kingBuckets) >> 3;
-    const int black = NnueKingView(kings[BLACK] ^ 56, kingBuckets) >> 3;
-    return std::min(white, black) * kingBuckets + std::max(white, black);
 }
 
 double StmResult(const TDataRecord& r) { return (r.SideToMove == WHITE ? r.Result : 2 - r.Result) / 2.0; }

@@ -136,24 +136,41 @@ __attribute__((always_inline)) inline void AdamLoop(const TAdamStep& a, size_t n
     }
 }
 
-void AdamPortable(const TAdamStep& a, size_t n, float* w, float* m, float* v, const float* g, const float* shared) {
+// The loop with or without the shared rows, compiled for each caller's instruction set.
+__attribute__((always_inline)) inline void AdamLoops(const TAdamStep& a, size_t n, float* w, float* m, float* v,
+                                                     const float* g, const float* shared) {
     if (shared) AdamLoop<true>(a, n, w, m, v, g, shared);
     else AdamLoop<false>(a, n, w, m, v, g, shared);
+}
+
+void AdamPortable(const TAdamStep& a, size_t n, float* w, float* m, float* v, const float* g, const float* shared) {
+    AdamLoops(a, n, w, m, v, g, shared);
 }
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2,fma"))) void AdamAvx2(const TAdamStep& a, size_t n, float* w, float* m, float* v,
                                                   const float* g, const float* shared) {
-    if (shared) AdamLoop<true>(a, n, w, m, v, g, shared);
-    else AdamLoop<false>(a, n, w, m, v, g, shared);
+    AdamLoops(a, n, w, m, v, g, shared);
 }
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void AdamAvx512(const TAdamStep& a, size_t n, float* w,
                                                                               float* m, float* v, const float* g,
                                                                               const float* shared) {
-    if (shared) AdamLoop<true>(a, n, w, m, v, g, shared);
-    else AdamLoop<false>(a, n, w, m, v, g, shared);
+    AdamLoops(a, n, w, m, v, g, shared);
 }
 #endif
+
+// The pieces of a checked record: their squares (files reversed when mirrored) and codes, and each
+// king's square; returns how many.
+int RecordPieces(const TDataRecord& r, bool mirror, int squares[NNUE_MAX_PIECES], int codes[NNUE_MAX_PIECES],
+                 int kings[2]) {
+    int n = 0;
+    for (uint64_t b = r.Occupied; b && n < NNUE_MAX_PIECES; b &= b - 1, ++n) {
+        squares[n] = std::countr_zero(b) ^ (mirror ? 7 : 0);
+        codes[n] = (r.Pieces[n >> 1] >> (4 * (n & 1))) & 15;
+        if ((codes[n] & 7) == KING) kings[codes[n] >> 3] = squares[n];
+    }
+    return n;
+}
 
 // The quantised value of v at the given scale, or the reason it has none.
 std::string Quantise(float v, double scale, int64_t limit, const std::string& what, size_t index, int64_t& q) {
@@ -185,12 +202,7 @@ std::vector<TParamGroup> TrainParamGroups(int hidden, int buckets, int qb, int k
 void MakeTrainSample(const TDataRecord& r, bool mirror, TTrainSample& s, int kingBuckets) {
     const int stm = r.SideToMove & 1;
     int squares[NNUE_MAX_PIECES], codes[NNUE_MAX_PIECES], kings[2] = {0, 0};
-    int n = 0;
-    for (uint64_t b = r.Occupied; b && n < NNUE_MAX_PIECES; b &= b - 1, ++n) {
-        squares[n] = std::countr_zero(b) ^ (mirror ? 7 : 0);
-        codes[n] = (r.Pieces[n >> 1] >> (4 * (n & 1))) & 15;
-        if ((codes[n] & 7) == KING) kings[codes[n] >> 3] = squares[n];
-    }
+    const int n = RecordPieces(r, mirror, squares, codes, kings);
     // each side's view from its own king, as it sees the board
     const int whiteView = NnueKingView(kings[WHITE], kingBuckets);
     const int blackView = NnueKingView(kings[BLACK] ^ 56, kingBuckets);
@@ -206,6 +218,14 @@ void MakeTrainSample(const TDataRecord& r, bool mirror, TTrainSample& s, int kin
     s.Score = r.Score;
     const float white = r.Result / 2.0f;
     s.Result = stm == WHITE ? white : 1.0f - white;
+}
+
+int KingBucketPair(const TDataRecord& r, int kingBuckets) {
+    int squares[NNUE_MAX_PIECES], codes[NNUE_MAX_PIECES], kings[2] = {0, 0};
+    RecordPieces(r, false, squares, codes, kings);
+    const int white = NnueKingView(kings[WHITE], kingBuckets) >> 3;
+    const int black = NnueKingView(kings[BLACK] ^ 56, kingBuckets) >> 3;
+    return std::min(white, black) * kingBuckets + std::max(white, black);
 }
 
 double TrainSampleLoss(const TTrainNet<float>& net, const TTrainSample& sample, const TTrainTarget& target,

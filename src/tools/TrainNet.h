@@ -74,6 +74,9 @@ struct TTrainSample {
 // A checked record (CheckDataRecord) as a sample, its inputs those of a network of kingBuckets (each
 // side's own king picks its bucket and mirror); mirrored, the files are reversed.
 void MakeTrainSample(const TDataRecord& record, bool mirror, TTrainSample& sample, int kingBuckets = 1);
+// The pair of king buckets a checked record's two sides see (NnueKingView), as one number: the smaller
+// times the count, plus the larger.
+int KingBucketPair(const TDataRecord& record, int kingBuckets);
 
 // The target is (1 - ResultWeight) sigmoid(score / K) + ResultWeight x result, the prediction
 // sigmoid(output x NNUE_SCALE / K).
