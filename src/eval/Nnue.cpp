@@ -26,12 +26,15 @@ uint64_t NetworkGeneration = 0;
 
 namespace {
 
+// Room for the largest shape; the values are packed by the network's own hidden size.
 struct alignas(64) TNetwork {
-    // room for the king buckets' rows; a network of one bucket uses the first NNUE_INPUTS
-    int16_t FeatureWeights[NNUE_KING_BUCKETS * NNUE_INPUTS][NNUE_HIDDEN];
-    int16_t FeatureBias[NNUE_HIDDEN];
-    int16_t OutputWeights[NNUE_MAX_BUCKETS][2][NNUE_HIDDEN];  // a head's [0] side to move, [1] the other side
+    // rows [input][Hidden]; a network of one king bucket uses the first NNUE_INPUTS
+    int16_t FeatureWeights[NNUE_KING_BUCKETS * NNUE_INPUTS * NNUE_MAX_HIDDEN];
+    int16_t FeatureBias[NNUE_MAX_HIDDEN];
+    // [head][2][Hidden]: a head's side to move first, then the other side
+    int16_t OutputWeights[NNUE_MAX_BUCKETS * 2 * NNUE_MAX_HIDDEN];
     int32_t OutputBias[NNUE_MAX_BUCKETS];
+    int32_t Hidden = NNUE_HIDDEN;
     int32_t Qb = NNUE_QB;  // the output weights' scale, from the file's header
     int32_t KingBuckets = 1;
     uint8_t HeadOf[65] = {};  // the output head by the number of pieces on the board
@@ -49,37 +52,39 @@ constexpr int MAX_FEATURES = 32;
 // Inputs as the given side sees them: its own pieces first, the board flipped for Black, in the
 // side's king view (NnueKingView).
 inline const int16_t* FeatureRow(int perspective, int view, int piece, int sq) {
-    return Network
-        .FeatureWeights[NnueFeature(view, (piece >> 3) != perspective, piece & 7, perspective == WHITE ? sq : sq ^ 56)];
+    const int feature = NnueFeature(view, (piece >> 3) != perspective, piece & 7, perspective == WHITE ? sq : sq ^ 56);
+    return Network.FeatureWeights + static_cast<size_t>(feature) * Network.Hidden;
 }
 
 inline int KingView(int perspective, int kingSq) {
     return NnueKingView(perspective == WHITE ? kingSq : kingSq ^ 56, Network.KingBuckets);
 }
 
-// out = in + the rows in adds - the rows in subs, lane by lane with int16 wrap-around.
+// out = in + the rows in adds - the rows in subs, over the hidden units, lane by lane with int16
+// wrap-around.
+template <int hidden>
 void ApplyPortable(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount,
                    const int16_t* const* subs, int subCount) {
-    std::memcpy(out, in, sizeof(int16_t) * NNUE_HIDDEN);
+    std::memcpy(out, in, sizeof(int16_t) * hidden);
     for (int a = 0; a < addCount; ++a)
-        for (int i = 0; i < NNUE_HIDDEN; ++i) out[i] = static_cast<int16_t>(out[i] + adds[a][i]);
+        for (int i = 0; i < hidden; ++i) out[i] = static_cast<int16_t>(out[i] + adds[a][i]);
     for (int s = 0; s < subCount; ++s)
-        for (int i = 0; i < NNUE_HIDDEN; ++i) out[i] = static_cast<int16_t>(out[i] - subs[s][i]);
+        for (int i = 0; i < hidden; ++i) out[i] = static_cast<int16_t>(out[i] - subs[s][i]);
 }
 
-typedef int16_t TOutputWeights[2][NNUE_HIDDEN];
-
-// Sum over both halves of clamp(v, 0, QA)^2 x weight; every product fits 32 bits and each block of
-// 64 lanes fits a 32-bit sum, so every code path gives the same exact total.
-int64_t OutputSumPortable(const int16_t* us, const int16_t* them, const TOutputWeights& weights) {
+// Sum over both halves of clamp(v, 0, QA)^2 x weight (weights: the side to move's half, then the
+// other's); every product fits 32 bits and each block of 64 lanes fits a 32-bit sum, so every code
+// path gives the same exact total.
+template <int hidden>
+int64_t OutputSumPortable(const int16_t* us, const int16_t* them, const int16_t* weights) {
     int64_t total = 0;
     const int16_t* halves[2] = {us, them};
     for (int h = 0; h < 2; ++h)
-        for (int block = 0; block < NNUE_HIDDEN; block += 64) {
+        for (int block = 0; block < hidden; block += 64) {
             int32_t sum = 0;
             for (int i = block; i < block + 64; ++i) {
                 const int32_t c = std::clamp<int32_t>(halves[h][i], 0, NNUE_QA);
-                sum += c * c * weights[h][i];
+                sum += c * c * weights[h * hidden + i];
             }
             total += sum;
         }
@@ -90,13 +95,14 @@ int64_t OutputSumPortable(const int16_t* us, const int16_t* them, const TOutputW
 // Vector paths, each compiled for its instruction set and chosen when the processor has it. A pass
 // keeps up to 8 registers of the accumulator while the rows stream through.
 constexpr int AVX2_BLOCK = 8 * 16;
-constexpr int AVX512_BLOCK = std::min(8 * 32, NNUE_HIDDEN);
-static_assert(NNUE_HIDDEN % AVX2_BLOCK == 0 && NNUE_HIDDEN % AVX512_BLOCK == 0);
+constexpr int AVX512_BLOCK = 8 * 32;
+static_assert(NNUE_HIDDEN % AVX512_BLOCK == 0 && NNUE_MAX_HIDDEN % AVX512_BLOCK == 0 && AVX512_BLOCK % AVX2_BLOCK == 0);
 
+template <int hidden>
 __attribute__((target("avx2"))) void ApplyAvx2(const int16_t* in, int16_t* out, const int16_t* const* adds,
                                                int addCount, const int16_t* const* subs, int subCount) {
     constexpr int N = AVX2_BLOCK / 16;
-    for (int c = 0; c < NNUE_HIDDEN; c += AVX2_BLOCK) {
+    for (int c = 0; c < hidden; c += AVX2_BLOCK) {
         __m256i r[N];
         for (int k = 0; k < N; ++k) r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c + 16 * k));
         for (int a = 0; a < addCount; ++a)
@@ -112,19 +118,19 @@ __attribute__((target("avx2"))) void ApplyAvx2(const int16_t* in, int16_t* out, 
 }
 
 // The clamped value times the weight fits int16 (|weight| <= 127), so one multiply and one
-// multiply-add give c * c * weight summed in pairs; a 32-bit lane sums at most 64 such products,
-// the lanes' total (which can pass 2^31) is taken in 64 bits.
-__attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const int16_t* them,
-                                                      const TOutputWeights& weights) {
+// multiply-add give c * c * weight summed in pairs; a 32-bit lane sums at most 128 such products
+// (512 hidden units: under 2^31), the lanes' total (which can pass 2^31) is taken in 64 bits.
+template <int hidden>
+__attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const int16_t* them, const int16_t* weights) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i top = _mm256_set1_epi16(NNUE_QA);
     __m256i sum = zero;
     const int16_t* halves[2] = {us, them};
     for (int h = 0; h < 2; ++h)
-        for (int i = 0; i < NNUE_HIDDEN; i += 16) {
+        for (int i = 0; i < hidden; i += 16) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(halves[h] + i));
             const __m256i c = _mm256_min_epi16(_mm256_max_epi16(v, zero), top);
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights[h] + i));
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + h * hidden + i));
             sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_mullo_epi16(c, w), c));
         }
     alignas(32) int32_t lanes[8];
@@ -134,11 +140,12 @@ __attribute__((target("avx2"))) int64_t OutputSumAvx2(const int16_t* us, const i
     return total;
 }
 
+template <int hidden>
 __attribute__((target("avx512f,avx512bw"))) void ApplyAvx512(const int16_t* in, int16_t* out,
                                                              const int16_t* const* adds, int addCount,
                                                              const int16_t* const* subs, int subCount) {
     constexpr int N = AVX512_BLOCK / 32;
-    for (int c = 0; c < NNUE_HIDDEN; c += AVX512_BLOCK) {
+    for (int c = 0; c < hidden; c += AVX512_BLOCK) {
         __m512i r[N];
         for (int k = 0; k < N; ++k) r[k] = _mm512_loadu_si512(in + c + 32 * k);
         for (int a = 0; a < addCount; ++a)
@@ -150,17 +157,18 @@ __attribute__((target("avx512f,avx512bw"))) void ApplyAvx512(const int16_t* in, 
 }
 
 // As the AVX2 sum, 32 lanes at a time.
+template <int hidden>
 __attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_t* us, const int16_t* them,
-                                                                    const TOutputWeights& weights) {
+                                                                    const int16_t* weights) {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i top = _mm512_set1_epi16(NNUE_QA);
     __m512i sum = zero;
     const int16_t* halves[2] = {us, them};
     for (int h = 0; h < 2; ++h)
-        for (int i = 0; i < NNUE_HIDDEN; i += 32) {
+        for (int i = 0; i < hidden; i += 32) {
             const __m512i v = _mm512_loadu_si512(halves[h] + i);
             const __m512i c = _mm512_min_epi16(_mm512_max_epi16(v, zero), top);
-            const __m512i w = _mm512_loadu_si512(weights[h] + i);
+            const __m512i w = _mm512_loadu_si512(weights + h * hidden + i);
             sum = _mm512_add_epi32(sum, _mm512_madd_epi16(_mm512_mullo_epi16(c, w), c));
         }
     alignas(64) int32_t lanes[16];
@@ -171,21 +179,37 @@ __attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_
 }
 #endif
 
-inline void Apply(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount, const int16_t* const* subs,
-                  int subCount) {
+template <int hidden>
+inline void ApplyFor(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount,
+                     const int16_t* const* subs, int subCount) {
 #ifdef TORVEX_NNUE_X86
-    if (Path == TNnuePath::Avx512) return ApplyAvx512(in, out, adds, addCount, subs, subCount);
-    if (Path == TNnuePath::Avx2) return ApplyAvx2(in, out, adds, addCount, subs, subCount);
+    if (Path == TNnuePath::Avx512) return ApplyAvx512<hidden>(in, out, adds, addCount, subs, subCount);
+    if (Path == TNnuePath::Avx2) return ApplyAvx2<hidden>(in, out, adds, addCount, subs, subCount);
 #endif
-    ApplyPortable(in, out, adds, addCount, subs, subCount);
+    ApplyPortable<hidden>(in, out, adds, addCount, subs, subCount);
 }
 
-int64_t OutputSum(const int16_t* us, const int16_t* them, const TOutputWeights& weights) {
+// Each code path is compiled for both hidden sizes, so that its loops have fixed lengths.
+inline void Apply(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                  int subCount) {
+    if (Network.Hidden == NNUE_MAX_HIDDEN) return ApplyFor<NNUE_MAX_HIDDEN>(in, out, adds, addCount, subs, subCount);
+    ApplyFor<NNUE_HIDDEN>(in, out, adds, addCount, subs, subCount);
+}
+
+template <int hidden>
+int64_t OutputSumFor(const int16_t* us, const int16_t* them, const int16_t* weights) {
 #ifdef TORVEX_NNUE_X86
-    if (Path == TNnuePath::Avx512) return OutputSumAvx512(us, them, weights);
-    if (Path == TNnuePath::Avx2) return OutputSumAvx2(us, them, weights);
+    if (Path == TNnuePath::Avx512) return OutputSumAvx512<hidden>(us, them, weights);
+    if (Path == TNnuePath::Avx2) return OutputSumAvx2<hidden>(us, them, weights);
 #endif
-    return OutputSumPortable(us, them, weights);
+    return OutputSumPortable<hidden>(us, them, weights);
+}
+
+// The head's output weights: [2][Hidden], the side to move's half first.
+int64_t OutputSum(const int16_t* us, const int16_t* them, int head) {
+    const int16_t* weights = Network.OutputWeights + static_cast<size_t>(head) * 2 * Network.Hidden;
+    if (Network.Hidden == NNUE_MAX_HIDDEN) return OutputSumFor<NNUE_MAX_HIDDEN>(us, them, weights);
+    return OutputSumFor<NNUE_HIDDEN>(us, them, weights);
 }
 
 bool PathAvailable(TNnuePath path) {
@@ -256,7 +280,7 @@ inline int TEvaluator::NnueOutput(const TNnueAccumulator& acc) const {
     const int16_t* theirs = acc.Values[us ^ 1];
     // the accumulators are shared, only the output layer is the head's
     const int head = Network.HeadOf[std::popcount(Position.Occupied)];
-    const int64_t sum = OutputSum(mine, theirs, Network.OutputWeights[head]);
+    const int64_t sum = OutputSum(mine, theirs, head);
     const int64_t scaled = (sum / NNUE_QA + Network.OutputBias[head]) * NNUE_SCALE;
     // a constant divisor for each QB the loader takes: cheaper than dividing by a variable
     return static_cast<int>(Network.Qb == 128 ? scaled / (NNUE_QA * 128) : scaled / (NNUE_QA * 64));
@@ -414,31 +438,36 @@ size_t WriteNetworkHeader(std::vector<unsigned char>& bytes, int hidden, int hea
 std::string LoadNetwork(const unsigned char* data, size_t size) {
     TNnueHeader h;
     const std::string refused = ReadNetworkHeader(data, size, h);
-    // A file without the magic of several heads or king buckets is judged as one of this engine's
-    // one-head files, size first.
-    if (h.Format < 2 && size != NNUE_FILE_SIZE) return WrongSize(size, NNUE_HIDDEN, 1, NNUE_FILE_SIZE);
-    // The engine's own rule: its hidden size only, another refused as another shape.
-    if (h.Fault == TNnueFault::Shape || (h.Fault != TNnueFault::NotNetwork && h.Hidden != NNUE_HIDDEN))
+    // A file without the magic of several heads or king buckets is judged as a one-head file, size
+    // first: of its own hidden size where this engine reads that one, else of the built-in's.
+    if (h.Format < 2) {
+        const int hidden = h.Format == 1 && NnueHiddenAccepted(h.Hidden) ? h.Hidden : NNUE_HIDDEN;
+        const uint64_t expected = NNUE_HEADER_SIZE + NnueBodySize(hidden, 1);
+        if (size != expected) return WrongSize(size, hidden, 1, expected);
+    }
+    // The engine's own rule: its hidden sizes only, another refused as another shape.
+    if (h.Fault == TNnueFault::Shape || (h.Fault != TNnueFault::NotNetwork && !NnueHiddenAccepted(h.Hidden)))
         return "wrong header: shape or scaling differs from this engine's (" + std::to_string(NNUE_INPUTS) +
-               " inputs, " + std::to_string(NNUE_HIDDEN) + " hidden, QA " + std::to_string(NNUE_QA) + ", QB " +
+               " inputs, " + NNUE_HIDDEN_ACCEPTED + " hidden, QA " + std::to_string(NNUE_QA) + ", QB " +
                NNUE_QB_ACCEPTED + ", scale " + std::to_string(NNUE_SCALE) + ")";
     if (!refused.empty()) return refused;
-    const int buckets = h.Heads, qb = h.Qb, kingBuckets = h.KingBuckets;
+    const int hidden = h.Hidden, buckets = h.Heads, qb = h.Qb, kingBuckets = h.KingBuckets;
     const size_t header = h.ValuesAt;
     // The values are checked before any of them replaces the network in use.
-    const size_t weights = static_cast<size_t>(kingBuckets) * NNUE_INPUTS * NNUE_HIDDEN;
-    const size_t outputs = weights + NNUE_HIDDEN;
-    std::vector<int16_t> values(outputs + static_cast<size_t>(buckets) * 2 * NNUE_HIDDEN);
+    const size_t weights = static_cast<size_t>(kingBuckets) * NNUE_INPUTS * hidden;
+    const size_t outputs = weights + hidden;
+    std::vector<int16_t> values(outputs + static_cast<size_t>(buckets) * 2 * hidden);
     std::vector<int32_t> biases(buckets);
     std::memcpy(values.data(), data + header, 2 * values.size());
     std::memcpy(biases.data(), data + header + 2 * values.size(), 4 * biases.size());
     const std::string fault = CheckNetworkValues(values.data(), values.data() + weights, values.data() + outputs,
-                                                 biases.data(), NNUE_HIDDEN, buckets, qb, kingBuckets);
+                                                 biases.data(), hidden, buckets, qb, kingBuckets);
     if (!fault.empty()) return "out of range: " + fault;
     std::memcpy(Network.FeatureWeights, values.data(), 2 * weights);
-    std::memcpy(Network.FeatureBias, values.data() + weights, sizeof(Network.FeatureBias));
+    std::memcpy(Network.FeatureBias, values.data() + weights, 2 * static_cast<size_t>(hidden));
     std::memcpy(Network.OutputWeights, values.data() + outputs, 2 * (values.size() - outputs));
     std::memcpy(Network.OutputBias, biases.data(), 4 * biases.size());
+    Network.Hidden = hidden;
     Network.Qb = qb;
     Network.KingBuckets = kingBuckets;
     for (int pieces = 0; pieces <= 64; ++pieces)

@@ -1,5 +1,5 @@
 // The network evaluation: 768 inputs (piece type x colour x square) seen from each side, optionally
-// once per king bucket, a hidden layer of NNUE_HIDDEN per side kept as int16 accumulators updated from
+// once per king bucket, a hidden layer of 256 or 512 per side kept as int16 accumulators updated from
 // the board's recorded changes, squared clipped activation, one output from the head the piece count
 // picks.
 #pragma once
@@ -10,7 +10,12 @@
 #include <vector>
 
 constexpr int NNUE_INPUTS = 768;
+// Hidden units a side: the built-in network's and the trainer's default; a network file may have
+// NNUE_MAX_HIDDEN instead.
 constexpr int NNUE_HIDDEN = 256;
+constexpr int NNUE_MAX_HIDDEN = 512;
+constexpr bool NnueHiddenAccepted(int hidden) { return hidden == NNUE_HIDDEN || hidden == NNUE_MAX_HIDDEN; }
+constexpr const char* NNUE_HIDDEN_ACCEPTED = "256 or 512";
 // Quantisation: accumulators hold QA x the float value, output weights QB x theirs; the float
 // output times NNUE_SCALE is the score in the engine's units. A network's header gives its QB, 64
 // (the trainer's default) or 128 (the built-in network's: output weights rounded finer, their float
@@ -68,7 +73,7 @@ constexpr uint64_t NnueBodySize(int64_t hidden, int64_t buckets, int64_t kingBuc
 }
 constexpr size_t NNUE_FILE_SIZE = NNUE_HEADER_SIZE + NnueBodySize(NNUE_HIDDEN, 1);
 constexpr size_t NNUE_MAX_FILE_SIZE =
-    NNUE_KINGS_HEADER_SIZE + NnueBodySize(NNUE_HIDDEN, NNUE_MAX_BUCKETS, NNUE_KING_BUCKETS);
+    NNUE_KINGS_HEADER_SIZE + NnueBodySize(NNUE_MAX_HIDDEN, NNUE_MAX_BUCKETS, NNUE_KING_BUCKETS);
 
 // A network file's header as read. Format is 1, 2 or 3 by the magic (0: none, or too short for its
 // header); the fields are kept as far as they were read, also when the header is refused, and Fault
@@ -109,9 +114,9 @@ extern bool UseNnue;
 extern uint64_t NetworkGeneration;
 
 // The hidden layer before activation, for White's view [0] and Black's [1], valid for the board
-// depth whose change record carries the same stamp.
+// depth whose change record carries the same stamp; a network of fewer hidden units uses the first.
 struct alignas(64) TNnueAccumulator {
-    int16_t Values[2][NNUE_HIDDEN];
+    int16_t Values[2][NNUE_MAX_HIDDEN];
     uint64_t Stamp;
 };
 

@@ -587,7 +587,7 @@ void Usage() {
     std::fprintf(
         stderr,
         "usage: torvex-train train --out NET.bin [options] DATA...  (DATA: data files, or folders of .bin files)\n"
-        "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256)\n"
+        "  --epochs N (10)  --batch N (16384)  --threads N (4)  --hidden N (256; the engine reads 256 or 512)\n"
         "  --out-buckets N (1: output heads, 1 to 8, picked by the piece count; the hidden layer shared)\n"
         "  --king-buckets N (1 or 4: input sets picked by each side's own king, its board mirrored to\n"
         "  files a-d; 4 takes no --mirror)\n"

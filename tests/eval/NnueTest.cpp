@@ -108,23 +108,24 @@ std::vector<unsigned char> BuiltInBytes() {
 }
 
 // A network of random weights over the given ranges, in the file format (of several output heads,
-// another QB and king buckets where asked), output biases over QB's whole range; the loader takes it
-// while the bias range plus 32 x the feature range stays within int16.
+// another QB, king buckets and another hidden size where asked), output biases over QB's whole range;
+// the loader takes it while the bias range plus 32 x the feature range stays within int16.
 std::vector<unsigned char> RandomNetwork(uint64_t seed, int featureRange, int biasRange, int outputRange,
-                                         int buckets = 1, int qb = NNUE_QB, int kingBuckets = 1) {
+                                         int buckets = 1, int qb = NNUE_QB, int kingBuckets = 1,
+                                         int hidden = NNUE_HIDDEN) {
     const char* magic = kingBuckets > 1 ? NNUE_MAGIC_KINGS : buckets == 1 ? NNUE_MAGIC : NNUE_MAGIC_BUCKETS;
     std::vector<unsigned char> bytes(magic, magic + 8);
     auto put = [&bytes](int64_t v, int size) {
         for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
-    for (int v : {NNUE_INPUTS, NNUE_HIDDEN, NNUE_QA, qb, NNUE_SCALE}) put(v, 4);
+    for (int v : {NNUE_INPUTS, hidden, NNUE_QA, qb, NNUE_SCALE}) put(v, 4);
     if (buckets > 1 || kingBuckets > 1) put(buckets, 4);
     if (kingBuckets > 1) put(kingBuckets, 4);
     uint64_t rng = seed;
     auto uniform = [&rng](int range) { return static_cast<int>(NextRandom(rng) % (2 * range + 1)) - range; };
-    for (int i = 0; i < kingBuckets * NNUE_INPUTS * NNUE_HIDDEN; ++i) put(uniform(featureRange), 2);
-    for (int i = 0; i < NNUE_HIDDEN; ++i) put(uniform(biasRange), 2);
-    for (int i = 0; i < buckets * 2 * NNUE_HIDDEN; ++i) put(uniform(outputRange), 2);
+    for (int i = 0; i < kingBuckets * NNUE_INPUTS * hidden; ++i) put(uniform(featureRange), 2);
+    for (int i = 0; i < hidden; ++i) put(uniform(biasRange), 2);
+    for (int i = 0; i < buckets * 2 * hidden; ++i) put(uniform(outputRange), 2);
     for (int b = 0; b < buckets; ++b) put(uniform(NnueOutputBiasMax(qb)), 4);
     return bytes;
 }
@@ -158,11 +159,13 @@ class NnueTest : public testing::Test {
 
 }  // namespace
 
-// With the built-in network, and with king buckets, where a king's move into another bucket or
-// across the d/e files rebuilds its side's accumulator while the other side's is updated.
+// With the built-in network, with king buckets, where a king's move into another bucket or across
+// the d/e files rebuilds its side's accumulator while the other side's is updated, and with 512
+// hidden units.
 TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
-    const std::vector<unsigned char> networks[] = {BuiltInBytes(),
-                                                   RandomNetwork(29, 400, 3000, 127, 8, NNUE_QB, NNUE_KING_BUCKETS)};
+    const std::vector<unsigned char> networks[] = {
+        BuiltInBytes(), RandomNetwork(29, 400, 3000, 127, 8, NNUE_QB, NNUE_KING_BUCKETS),
+        RandomNetwork(33, 400, 3000, 127, 8, 128, NNUE_KING_BUCKETS, NNUE_MAX_HIDDEN)};
     for (size_t n = 0; n < std::size(networks); ++n) {
         ASSERT_EQ(LoadNetwork(networks[n].data(), networks[n].size()), "") << "network " << n;
         for (TNnuePath path : AvailablePaths()) {
@@ -180,9 +183,9 @@ TEST_F(NnueTest, KeptAccumulatorsEqualAFreshBuild) {
 
 // Every path gives the portable path's scores, bit for bit, along random games: with the built-in
 // network, and with random ones whose accumulators come near the int16 limits, clamp at both ends
-// and, with all output weights at the limit, make sums beyond 32 bits; and with one of 8 output
-// heads, each taken as the pieces come off; and at QB 128, with one head and with 8; and with king
-// buckets.
+// and, with all output weights at the limit, make sums beyond 32 bits (also with 512 hidden units,
+// twice the products in each 32-bit lane); and with one of 8 output heads, each taken as the pieces
+// come off; and at QB 128, with one head and with 8; and with king buckets.
 TEST_F(NnueTest, PortableAndVectorPathsAgree) {
     const std::vector<TNnuePath> paths = AvailablePaths();
     const std::vector<unsigned char> networks[] = {BuiltInBytes(),
@@ -192,15 +195,19 @@ TEST_F(NnueTest, PortableAndVectorPathsAgree) {
                                                    RandomNetwork(9, 400, 3000, 127, 8),
                                                    RandomNetwork(19, 900, 3000, 127, 1, 128),
                                                    RandomNetwork(21, 400, 3000, 127, 8, 128),
-                                                   RandomNetwork(23, 900, 3000, 127, 1, NNUE_QB, NNUE_KING_BUCKETS)};
+                                                   RandomNetwork(23, 900, 3000, 127, 1, NNUE_QB, NNUE_KING_BUCKETS),
+                                                   RandomNetwork(25, 900, 3000, 127, 1, 128, 1, NNUE_MAX_HIDDEN),
+                                                   RandomNetwork(27, 0, 0, 0, 1, NNUE_QB, 1, NNUE_MAX_HIDDEN)};
     for (size_t n = 0; n < std::size(networks); ++n) {
         std::vector<unsigned char> bytes = networks[n];
-        if (n == 3)  // every accumulator beyond QA and every output weight 127
-            for (int i = 0; i < 3 * NNUE_HIDDEN; ++i) {
-                const size_t at = NNUE_HEADER_SIZE + 2 * (NNUE_INPUTS * NNUE_HIDDEN + i);
-                bytes[at] = i < NNUE_HIDDEN ? 0 : 127;
-                bytes[at + 1] = i < NNUE_HIDDEN ? 4 : 0;
+        if (n == 3 || n == 9) {  // every accumulator beyond QA and every output weight 127
+            const int hidden = n == 3 ? NNUE_HIDDEN : NNUE_MAX_HIDDEN;
+            for (int i = 0; i < 3 * hidden; ++i) {
+                const size_t at = NNUE_HEADER_SIZE + 2 * (static_cast<size_t>(NNUE_INPUTS) * hidden + i);
+                bytes[at] = i < hidden ? 0 : 127;
+                bytes[at + 1] = i < hidden ? 4 : 0;
             }
+        }
         ASSERT_EQ(LoadNetwork(bytes.data(), bytes.size()), "") << "network " << n;
         uint64_t rng = 17 + n;
         for (const char* fen : WalkFens) {
@@ -364,8 +371,8 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
         {"torvex-short.nnue", shortFile, "wrong size"},
         {"torvex-magic.nnue", badMagic, "wrong header"},
         {"torvex-shape.nnue", badShape,
-         "wrong header: shape or scaling differs from this engine's (768 inputs, 256 hidden, QA 255, QB 64 or 128, "
-         "scale 400)"},
+         "wrong header: shape or scaling differs from this engine's (768 inputs, 256 or 512 hidden, QA 255, QB 64 or "
+         "128, scale 400)"},
         {"torvex-qb32.nnue", withValue(good, qbAt, 32, 4), "wrong header: QB 32, this engine reads QB 64 or 128"},
         {"torvex-qb256.nnue", withValue(good, qbAt, 256, 4), "wrong header: QB 256, this engine reads QB 64 or 128"},
         {"torvex-heads-qb0.nnue", withValue(heads, qbAt, 0, 4), "wrong header: QB 0,"},
@@ -429,8 +436,8 @@ TEST_F(NnueTest, BadFilesAreRefusedAndTheNetworkStays) {
 }
 
 // The header reader shared with the trainer takes the file's own hidden size (the size its fields
-// give, computed without overflow), the loader only its own; the second magic with one head has the
-// longer header, and its expected size says so.
+// give, computed without overflow), the loader only its own (256 or 512); the second magic with one
+// head has the longer header, and its expected size says so.
 TEST_F(NnueTest, HeaderReaderTakesAnyHiddenSizeTheLoaderOnlyItsOwn) {
     auto file = [](int hidden, int heads, int qb = NNUE_QB, int kingBuckets = 1) {
         std::vector<unsigned char> bytes;
@@ -455,8 +462,13 @@ TEST_F(NnueTest, HeaderReaderTakesAnyHiddenSizeTheLoaderOnlyItsOwn) {
     } cases[] = {
         {"the engine's", file(NNUE_HIDDEN, 1), "", 256, 1, 28, ""},
         {"4 king buckets, 8 heads", file(NNUE_HIDDEN, 8, 128, NNUE_KING_BUCKETS), "", 256, 8, 36, ""},
-        {"512 hidden, 8 heads", file(512, 8, 128), "", 512, 8, 32, shape},
-        {"512 hidden", file(512, 1), "", 512, 1, 28, "wrong size: 789536 bytes, a network has 394784 bytes"},
+        {"512 hidden, 8 heads", file(512, 8, 128), "", 512, 8, 32, ""},
+        {"512 hidden", file(512, 1), "", 512, 1, 28, ""},
+        {"512 hidden, short", edited(file(512, 1), hiddenAt, 512, 2),
+         "wrong size: 789534 bytes, a network of 512 hidden units has 789536 bytes", 512, 1, 28,
+         "wrong size: 789534 bytes, a network of 512 hidden units has 789536 bytes"},
+        {"384 hidden, 8 heads", file(384, 8, 128), "", 384, 8, 32, shape},
+        {"384 hidden", file(384, 1), "", 384, 1, 28, "wrong size: 592160 bytes, a network has 394784 bytes"},
         {"second magic, one head", edited(eight, headsAt, 1, 7 * head), "", 256, 1, 32, ""},
         {"second magic, one head, short", edited(eight, headsAt, 1, 7 * head + 4),
          "wrong size: 394784 bytes, a network has 394788 bytes", 256, 1, 32,

@@ -283,7 +283,7 @@ TEST_F(Trainer, NonFiniteLossStopsWithoutANetwork) {
 // The quantised network is written only when no value would be clipped or is not finite, the limits
 // holding for every output head and following QB (at 128, output weights within 127/128, which the
 // training clips to, and for the sums of a factorised network, which the training keeps within them);
-// a network of another hidden size is written in the same format, which this engine (256) refuses by
+// a network of another hidden size is written in the same format, which this engine (256 or 512) refuses by
 // its size.
 TEST_F(Trainer, QuantisingRefusesValuesThatWouldBeClipped) {
     TTrainNet<float> net(64), heads(64, 8), fine(64, 1, 128);
@@ -473,11 +473,17 @@ TEST_F(Trainer, DequantisedNetworkQuantisesToTheSameFile) {
 }
 
 // The trainer's inputs are the engine's: a network of king buckets (plain or factorised, the file
-// holding the sums) whose values lie on the quantisation grid scores positions (kings in every bucket,
-// on both halves, either side to move) in the trainer as the engine does, within the engine's rounding.
+// holding the sums), or of 512 hidden units, whose values lie on the quantisation grid scores positions
+// (kings in every bucket, on both halves, either side to move) in the trainer as the engine does,
+// within the engine's rounding.
 TEST_F(Trainer, TrainerSeesTheEnginesKingBuckets) {
-    for (const bool factorised : {false, true}) {
-        TTrainNet<double> net(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS, factorised);
+    const struct {
+        int hidden, kings;
+        bool factorised;
+    } shapes[] = {
+        {NNUE_HIDDEN, NNUE_KING_BUCKETS, false}, {NNUE_HIDDEN, NNUE_KING_BUCKETS, true}, {NNUE_MAX_HIDDEN, 1, false}};
+    for (const auto& [hidden, kings, factorised] : shapes) {
+        TTrainNet<double> net(hidden, 1, NNUE_QB, kings, factorised);
         std::mt19937_64 rng(7);
         auto grid = [&rng](int lo, int hi, double scale) {
             return std::uniform_int_distribution<int>(lo, hi)(rng) / scale;
@@ -485,7 +491,7 @@ TEST_F(Trainer, TrainerSeesTheEnginesKingBuckets) {
         for (size_t i = 0; i < net.BiasAt(); ++i) net.P[i] = grid(-30, 30, NNUE_QA);
         for (size_t i = net.BiasAt(); i < net.OutputAt(); ++i) net.P[i] = grid(0, 120, NNUE_QA);
         for (size_t i = net.OutputAt(); i < net.OutputBiasAt(); ++i) net.P[i] = grid(-127, 127, NNUE_QB);
-        TTrainNet<float> single(NNUE_HIDDEN, 1, NNUE_QB, NNUE_KING_BUCKETS, factorised);
+        TTrainNet<float> single(hidden, 1, NNUE_QB, kings, factorised);
         for (size_t i = 0; i < net.P.size(); ++i) single.P[i] = static_cast<float>(net.P[i]);
         std::vector<unsigned char> bytes;
         ASSERT_EQ(QuantiseNetwork(single, bytes), "");
@@ -501,12 +507,13 @@ TEST_F(Trainer, TrainerSeesTheEnginesKingBuckets) {
             SetupPosition(fen, false);
             const int engine = Game().NnueEvaluateFresh();
             TTrainSample s;
-            MakeTrainSample(EncodePosition(), false, s, NNUE_KING_BUCKETS);
+            MakeTrainSample(EncodePosition(), false, s, kings);
             // with only the result weighed, and a lost result, the loss is the prediction squared
             s.Result = 0;
             const double predicted = std::sqrt(TrainSampleLoss(net, s, TTrainTarget{NNUE_SCALE, 1.0}, nullptr));
             const double score = std::log(predicted / (1 - predicted)) * NNUE_SCALE;
-            EXPECT_NEAR(engine, score, 1.5) << fen << (factorised ? " (factorised)" : "");
+            EXPECT_NEAR(engine, score, 1.5) << fen << " " << hidden << " hidden, " << kings << " king buckets"
+                                            << (factorised ? " (factorised)" : "");
             EXPECT_GT(std::abs(score), 20) << fen;
         }
     }

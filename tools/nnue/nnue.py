@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks of Torvex's network evaluation (768 -> 2 x HIDDEN -> 1, squared clipped activation, the output
+"""Checks of Torvex's network evaluation (768 -> 2 x HIDDEN (256 or 512) -> 1, squared clipped activation, the output
 layer one of HEADS picked by the piece count, the inputs optionally one of KINGS sets picked by each
 side's own king) against an independent computation of the same network
 in numpy (the trainer is 'torvex-train train').
@@ -19,7 +19,7 @@ import sys
 import numpy as np
 
 INPUTS = 768
-HIDDEN = 256
+HIDDEN_SIZES = (256, 512)  # the hidden units a side a network's header may give
 QA, SCALE = 255, 400
 QBS = (64, 128)  # the output weights' scales a network's header may give
 MAGIC = b"TVXNNUE1"  # one output head
@@ -138,11 +138,13 @@ def load_binary(path, chunk=1 << 20):
 # The network in float (training) and in the engine's integers (checks)
 
 def read_network(path):
-    """The integer network: output weights [heads, 2 x HIDDEN], output biases [heads], its QB."""
+    """The integer network: output weights [heads, 2 x hidden], output biases [heads], its QB."""
     data = open(path, "rb").read()
     inputs, hidden, qa, qb, scale = struct.unpack("<5i", data[8:28]) if len(data) >= 28 else (0,) * 5
-    if data[:8] not in (MAGIC, MAGIC_HEADS, MAGIC_KINGS) or (inputs, hidden, qa, scale) != (INPUTS, HIDDEN, QA, SCALE):
-        raise SystemExit(f"{path}: not a network of {INPUTS} inputs and {HIDDEN} hidden units")
+    if data[:8] not in (MAGIC, MAGIC_HEADS, MAGIC_KINGS) or (inputs, qa, scale) != (INPUTS, QA, SCALE) \
+            or hidden not in HIDDEN_SIZES:
+        raise SystemExit(f"{path}: not a network of {INPUTS} inputs and {' or '.join(map(str, HIDDEN_SIZES))} "
+                         "hidden units")
     if qb not in QBS:
         raise SystemExit(f"{path}: QB {qb}, not {' or '.join(map(str, QBS))}")
     heads, kings, o = 1, 1, 28
@@ -153,27 +155,29 @@ def read_network(path):
     if kings not in KING_BUCKETS:
         raise SystemExit(f"{path}: {kings} king buckets, not {' or '.join(map(str, KING_BUCKETS))}")
     rows = kings * INPUTS
-    if len(data) != o + 2 * (rows * HIDDEN + HIDDEN) + heads * (4 * HIDDEN + 4):
-        raise SystemExit(f"{path}: wrong size for a network of {heads} output heads and {kings} king buckets")
-    ftw = np.frombuffer(data, "<i2", rows * HIDDEN, o).reshape(rows, HIDDEN)
-    o += rows * HIDDEN * 2
-    ftb = np.frombuffer(data, "<i2", HIDDEN, o)
-    o += HIDDEN * 2
-    ow = np.frombuffer(data, "<i2", heads * 2 * HIDDEN, o).reshape(heads, 2 * HIDDEN)
-    o += heads * 4 * HIDDEN
+    if len(data) != o + 2 * (rows * hidden + hidden) + heads * (4 * hidden + 4):
+        raise SystemExit(f"{path}: wrong size for a network of {hidden} hidden units, {heads} output heads and "
+                         f"{kings} king buckets")
+    ftw = np.frombuffer(data, "<i2", rows * hidden, o).reshape(rows, hidden)
+    o += rows * hidden * 2
+    ftb = np.frombuffer(data, "<i2", hidden, o)
+    o += hidden * 2
+    ow = np.frombuffer(data, "<i2", heads * 2 * hidden, o).reshape(heads, 2 * hidden)
+    o += heads * 4 * hidden
     ob = np.frombuffer(data, "<i4", heads, o)
     return {"ftw": ftw, "ftb": ftb, "ow": ow, "ob": ob, "qb": qb}
 
 
-def read_floats(path, heads, kings):
+def read_floats(path, hidden, heads, kings):
     """The trainer's float weights (--float-out): the same order, no header."""
     v = np.fromfile(path, dtype="<f4")
-    o = kings * INPUTS * HIDDEN
-    if len(v) != o + HIDDEN + heads * (2 * HIDDEN + 1):
-        raise SystemExit(f"{path}: not the float weights of a network of {heads} output heads and {kings} king buckets")
-    heads_end = o + HIDDEN + heads * 2 * HIDDEN
-    return {"ftw": v[:o].reshape(kings * INPUTS, HIDDEN), "ftb": v[o:o + HIDDEN],
-            "ow": v[o + HIDDEN:heads_end].reshape(heads, 2 * HIDDEN), "ob": v[heads_end:].astype(np.float64)}
+    o = kings * INPUTS * hidden
+    if len(v) != o + hidden + heads * (2 * hidden + 1):
+        raise SystemExit(f"{path}: not the float weights of a network of {hidden} hidden units, {heads} output "
+                         f"heads and {kings} king buckets")
+    heads_end = o + hidden + heads * 2 * hidden
+    return {"ftw": v[:o].reshape(kings * INPUTS, hidden), "ftb": v[o:o + hidden],
+            "ow": v[o + hidden:heads_end].reshape(heads, 2 * hidden), "ob": v[heads_end:].astype(np.float64)}
 
 
 def head_of(white, heads):
@@ -193,7 +197,7 @@ def views(white, kings):
 def float_forward(f, white, stm):
     """The float network's score (times SCALE) for White's-view index arrays [N, 32]."""
     kings = len(f["ftw"]) // INPUTS
-    table = np.vstack([f["ftw"].astype(np.float64), np.zeros((1, HIDDEN))])
+    table = np.vstack([f["ftw"].astype(np.float64), np.zeros((1, f["ftw"].shape[1]))])
     rows_w, rows_b = views(white, kings)
     acc_w = table[rows_w].sum(axis=1) + f["ftb"]
     acc_b = table[rows_b].sum(axis=1) + f["ftb"]
@@ -214,7 +218,7 @@ def tdiv(a, b):
 def integer_forward(q, white, stm):
     """The engine's integer computation for White's-view index arrays [N, 32]."""
     kings = len(q["ftw"]) // INPUTS
-    table = np.vstack([q["ftw"].astype(np.int64), np.zeros((1, HIDDEN), np.int64)])
+    table = np.vstack([q["ftw"].astype(np.int64), np.zeros((1, q["ftw"].shape[1]), np.int64)])
     rows_w, rows_b = views(white, kings)
     acc_w = table[rows_w].sum(axis=1) + q["ftb"]
     acc_b = table[rows_b].sum(axis=1) + q["ftb"]
@@ -256,7 +260,8 @@ def check(args):
     wrong = np.nonzero(got != expected)[0]
     line = f"{len(fens)} positions: engine equals this check's integer computation on {len(fens) - len(wrong)}"
     if args.float_model:
-        fl = float_forward(read_floats(args.float_model, len(q["ob"]), len(q["ftw"]) // INPUTS), white, stm)
+        hidden, heads, kings = q["ftw"].shape[1], len(q["ob"]), len(q["ftw"]) // INPUTS
+        fl = float_forward(read_floats(args.float_model, hidden, heads, kings), white, stm)
         d = np.abs(fl - got)
         line += f"; engine vs the float network: mean |diff| {d.mean():.2f}, max {d.max():.1f} (score units)"
     print(line)
