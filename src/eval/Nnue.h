@@ -10,8 +10,8 @@
 #include <vector>
 
 constexpr int NNUE_INPUTS = 768;
-// Hidden units a side: the built-in network's and the trainer's default; a network file may have
-// NNUE_MAX_HIDDEN instead.
+// Hidden units a side: NNUE_HIDDEN or NNUE_MAX_HIDDEN (the built-in network's); the first is the
+// trainer's default.
 constexpr int NNUE_HIDDEN = 256;
 constexpr int NNUE_MAX_HIDDEN = 512;
 constexpr bool NnueHiddenAccepted(int hidden) { return hidden == NNUE_HIDDEN || hidden == NNUE_MAX_HIDDEN; }
