@@ -179,37 +179,38 @@ __attribute__((target("avx512f,avx512bw"))) int64_t OutputSumAvx512(const int16_
 }
 #endif
 
+// The accumulator update and the output sum of one code path at one hidden size (the head's output
+// weights: [2][hidden], the side to move's half first). Each path is compiled for both sizes, so that
+// its loops have fixed lengths; the pair in use is picked when the path or the network changes, not
+// at each call.
+struct TKernels {
+    void (*Apply)(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount, const int16_t* const* subs,
+                  int subCount);
+    int64_t (*OutputSum)(const int16_t* us, const int16_t* them, const int16_t* weights);
+};
+
 template <int hidden>
-inline void ApplyFor(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount,
-                     const int16_t* const* subs, int subCount) {
+TKernels KernelsFor(TNnuePath path) {
 #ifdef TORVEX_NNUE_X86
-    if (Path == TNnuePath::Avx512) return ApplyAvx512<hidden>(in, out, adds, addCount, subs, subCount);
-    if (Path == TNnuePath::Avx2) return ApplyAvx2<hidden>(in, out, adds, addCount, subs, subCount);
+    if (path == TNnuePath::Avx512) return {ApplyAvx512<hidden>, OutputSumAvx512<hidden>};
+    if (path == TNnuePath::Avx2) return {ApplyAvx2<hidden>, OutputSumAvx2<hidden>};
 #endif
-    ApplyPortable<hidden>(in, out, adds, addCount, subs, subCount);
+    return {ApplyPortable<hidden>, OutputSumPortable<hidden>};
 }
 
-// Each code path is compiled for both hidden sizes, so that its loops have fixed lengths.
+TKernels Kernels = KernelsFor<NNUE_HIDDEN>(TNnuePath::Portable);
+
+void SelectKernels() {
+    Kernels = Network.Hidden == NNUE_MAX_HIDDEN ? KernelsFor<NNUE_MAX_HIDDEN>(Path) : KernelsFor<NNUE_HIDDEN>(Path);
+}
+
 inline void Apply(const int16_t* in, int16_t* out, const int16_t* const* adds, int addCount, const int16_t* const* subs,
                   int subCount) {
-    if (Network.Hidden == NNUE_MAX_HIDDEN) return ApplyFor<NNUE_MAX_HIDDEN>(in, out, adds, addCount, subs, subCount);
-    ApplyFor<NNUE_HIDDEN>(in, out, adds, addCount, subs, subCount);
+    Kernels.Apply(in, out, adds, addCount, subs, subCount);
 }
 
-template <int hidden>
-int64_t OutputSumFor(const int16_t* us, const int16_t* them, const int16_t* weights) {
-#ifdef TORVEX_NNUE_X86
-    if (Path == TNnuePath::Avx512) return OutputSumAvx512<hidden>(us, them, weights);
-    if (Path == TNnuePath::Avx2) return OutputSumAvx2<hidden>(us, them, weights);
-#endif
-    return OutputSumPortable<hidden>(us, them, weights);
-}
-
-// The head's output weights: [2][Hidden], the side to move's half first.
-int64_t OutputSum(const int16_t* us, const int16_t* them, int head) {
-    const int16_t* weights = Network.OutputWeights + static_cast<size_t>(head) * 2 * Network.Hidden;
-    if (Network.Hidden == NNUE_MAX_HIDDEN) return OutputSumFor<NNUE_MAX_HIDDEN>(us, them, weights);
-    return OutputSumFor<NNUE_HIDDEN>(us, them, weights);
+inline int64_t OutputSum(const int16_t* us, const int16_t* them, int head) {
+    return Kernels.OutputSum(us, them, Network.OutputWeights + static_cast<size_t>(head) * 2 * Network.Hidden);
 }
 
 bool PathAvailable(TNnuePath path) {
@@ -315,12 +316,14 @@ const TResource* BuiltInNetwork() {
 
 void InitNnue() {
     Path = NnueBestPath();
+    SelectKernels();
     LoadNetworkFile("<built-in>");
 }
 
 bool NnueUsePath(TNnuePath path) {
     if (!PathAvailable(path)) return false;
     Path = path;
+    SelectKernels();
     return true;
 }
 
@@ -468,6 +471,7 @@ std::string LoadNetwork(const unsigned char* data, size_t size) {
     std::memcpy(Network.OutputWeights, values.data() + outputs, 2 * (values.size() - outputs));
     std::memcpy(Network.OutputBias, biases.data(), 4 * biases.size());
     Network.Hidden = hidden;
+    SelectKernels();
     Network.Qb = qb;
     Network.KingBuckets = kingBuckets;
     for (int pieces = 0; pieces <= 64; ++pieces)
